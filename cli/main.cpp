@@ -1,0 +1,73 @@
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "Commands.h"
+#include "platform/FileSystem.h"
+
+namespace cli {
+namespace {
+std::vector<std::pair<int, std::function<Action(CLI::App&)>>>& Setups() {
+  static std::vector<std::pair<int, std::function<Action(CLI::App&)>>> setups;
+  return setups;
+}
+bool quiet = false;
+}  // namespace
+
+Registrar::Registrar(int order, std::function<Action(CLI::App&)> setup) {
+  Setups().emplace_back(order, std::move(setup));
+}
+
+bool Quiet() { return quiet; }
+
+void PrintReport(const std::vector<std::string>& lines) {
+  if (quiet) return;
+  for (const auto& line : lines) std::cout << line << '\n';
+}
+
+void AddImportOptions(CLI::App& command, ImportOptions& options) {
+  command.add_flag("--clockwise", options.clockwise, "Faces are written clockwise (vertex order 1)");
+  command.add_flag("--no-reverse-v", options.noReverseV, "Keep texture v as written (no 1 - v flip)");
+  command.add_flag("--reverse-u", options.reverseU, "Flip texture u (1 - u)");
+}
+
+bool LoadModel(const std::string& path, const ImportOptions& options, T3DScene& scene, Report& report,
+               std::string& error) {
+  std::string ext = FileSystem::FileExt(path);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (ext == ".p3d") return LoadPackedModel(path, scene, report, error);
+  return LoadObjModel(path, options, scene, report, error);
+}
+
+}  // namespace cli
+
+int main(int argc, char** argv) {
+  CLI::App app{"VU++ 3D Object Converter: prepares Wavefront OBJ models for the VU++ Palm OS 3D engine"};
+  app.name("vu3d");
+  app.set_version_flag("--version", std::string("vu3d ") + VU3D_VERSION);
+  app.add_flag("-q,--quiet", cli::quiet, "Do not print report lines");
+  app.require_subcommand(0, 1);
+
+  auto& setups = cli::Setups();
+  std::stable_sort(setups.begin(), setups.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::map<CLI::App*, cli::Action> actions;
+  for (auto& [order, setup] : setups) {
+    const size_t before = app.get_subcommands({}).size();
+    cli::Action action = setup(app);
+    auto subcommands = app.get_subcommands({});
+    if (subcommands.size() > before) actions[subcommands.back()] = std::move(action);
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+  for (auto& [command, action] : actions)
+    if (command->parsed()) return action();
+  std::cout << app.help();
+  return 0;
+}

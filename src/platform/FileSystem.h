@@ -1,0 +1,43 @@
+#pragma once
+// Files as the formats need them: whole-file reads, atomic writes (a
+// temporary file beside the target, renamed over it when complete), and the
+// path rules for names that were written on Windows.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace FileSystem {
+
+bool FileExists(const std::string& path);
+// Size in bytes, or -1 when the file cannot be examined.
+int64_t FileSize(const std::string& path);
+bool DeleteFile(const std::string& path);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes);
+
+// Writes the bytes to a temporary file in the target's folder and renames it
+// over the target. On failure the target is as it was, no temporary file is
+// left, and the message says why.
+bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count,
+                     std::string* error = nullptr);
+inline bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
+                            std::string* error = nullptr) {
+  return WriteFileAtomic(path, bytes.data(), bytes.size(), error);
+}
+
+// Directory part up to and including the last '/' or '\'; empty when none.
+std::string FileDir(const std::string& path);
+// Name after the last '/' or '\'.
+std::string FileName(const std::string& path);
+// Extension from the last '.' of the name part, dot included; empty when none.
+std::string FileExt(const std::string& path);
+// Replaces (or adds) the extension of the name part.
+std::string ChangeFileExt(const std::string& path, const std::string& ext);
+// A name read from a file, with '\' taken as a directory separator.
+std::string NativePath(const std::string& name);
+// Directory of the running executable, with trailing separator.
+std::string ExecutableDir();
+
+}  // namespace FileSystem

@@ -1,0 +1,167 @@
+#include "scene/Structure3D.h"
+
+#include "render/RasterWork.h"
+
+// ---- TElement ----
+
+TElement::TElement() {
+  for (int i = 0; i < MaxElementVertices; ++i) VertexIndexes[i] = NormalIndexes[i] = TexCoordIndexes[i] = 0;
+}
+
+void TElement::AddVertexIndex(int32_t v, int32_t t, int32_t n) {
+  if (VertexCount >= MaxElementVertices) throw ELoaderError("Number of Vertex per Element out of limits");
+  VertexIndexes[VertexCount] = v;
+  if (HasNormals) NormalIndexes[VertexCount] = n;
+  if (HasTexCoords) TexCoordIndexes[VertexCount] = t;
+  ++VertexCount;
+}
+
+void TElement::ComputeNormal() {
+  if (VertexCount < 3) return;
+  const T3DVector& p0 = Scene->Vertices[VertexIndexes[0]];
+  const T3DVector& p1 = Scene->Vertices[VertexIndexes[1]];
+  const T3DVector& p2 = Scene->Vertices[VertexIndexes[2]];
+  T3DVector a, b;
+  MakeVector(a, p2.x - p1.x, p2.y - p1.y, p2.z - p1.z);
+  MakeVector(b, p0.x - p1.x, p0.y - p1.y, p0.z - p1.z);
+  CrossProduct(a, b, Normal);
+  NormalizeVector(Normal);
+}
+
+// ---- groups ----
+
+TGroup* TBaseGroup::FindOrAddGroup(const std::string& name) {
+  for (auto& group : Items)
+    if (group->Name == name) return group.get();
+  Items.push_back(std::make_unique<TGroup>(name));
+  return Items.back().get();
+}
+
+void TGroup::AddElementIndex(int32_t elementIndex) {
+  if (IndexCount >= MaxGroupElements) return;
+  ElementIndexes.push_back(elementIndex);
+  ++IndexCount;
+}
+
+TMainGroup::TMainGroup() { CurrentGroup = FindOrAddGroup("default"); }
+
+void TMainGroup::Clear() {
+  Items.clear();
+  CurrentGroup = FindOrAddGroup("default");
+}
+
+void TMainGroup::SelectGroup(bool first, const std::string& name) {
+  if (first) {
+    if (Items.size() == 1 && CurrentGroup->Name == "default")
+      CurrentGroup->Name = name;
+    else
+      CurrentGroup = FindOrAddGroup(name);
+  } else {
+    CurrentGroup = CurrentGroup->FindOrAddGroup(name);
+  }
+}
+
+// ---- T3DScene ----
+
+T3DScene::T3DScene()
+    : Vertices(MaxVertices),
+      TexCoords(MaxVertices),
+      Normals(MaxVertices),
+      ParamVertices(MaxVertices),
+      Elements(MaxElements),
+      Materials(MaxMaterials),
+      RasterWork(std::make_unique<TRasterWork>()) {
+  AddMaterial("default");
+  Materials[0]->Kd.RGB.x = 0;
+  Materials[0]->Kd.RGB.y = 0;
+  Materials[0]->Kd.RGB.z = 1;
+  InitRenderState();
+  RenderEnabled = true;
+}
+
+T3DScene::~T3DScene() = default;
+
+namespace {
+void AddEntry(std::vector<T3DVector>& array, int32_t& count, const T3DVector& v, const char* message) {
+  if (count >= MaxVertices) throw ELoaderError(message);
+  array[count] = v;
+  ++count;
+}
+}  // namespace
+
+void T3DScene::AddVertex(const T3DVector& v) {
+  AddEntry(Vertices, VertexCount, v, "Number of Vertices out of limits");
+}
+
+void T3DScene::AddNormal(const T3DVector& v) {
+  AddEntry(Normals, NormalCount, v, "Number of Vertices Normal Average out of limits");
+}
+
+void T3DScene::AddTexCoord(const T3DVector& v) {
+  AddEntry(TexCoords, TexCoordCount, v, "Number of Vertices Texture out of limits");
+}
+
+void T3DScene::AddParamVertex(const T3DVector& v) {
+  AddEntry(ParamVertices, ParamVertexCount, v, "Number of Vertices Parameter Space out of limits");
+}
+
+void T3DScene::AddElement(uint8_t kind) {
+  if (ElementCount >= MaxElements) throw ELoaderError("Number of Elements out of limits");
+  auto element = std::make_unique<TElement>();
+  element->Kind = kind;
+  element->Scene = this;
+  CurrentElement = element.get();
+  Elements[ElementCount] = std::move(element);
+  MainGroup.CurrentGroup->AddElementIndex(ElementCount);
+  ++ElementCount;
+}
+
+void T3DScene::AddMaterial(const std::string& name) {
+  if (MaterialCount >= MaxMaterials) throw ELoaderError("Number of Materials out of limits");
+  Materials[MaterialCount] = std::make_unique<TMaterial>();
+  CurrentMaterial = Materials[MaterialCount].get();
+  CurrentMaterial->Name = name;
+  ++MaterialCount;
+}
+
+void T3DScene::Clear() {
+  Optimized = false;
+  MainGroup.Clear();
+  for (int32_t i = 0; i < ElementCount; ++i) Elements[i].reset();
+  ElementCount = 0;
+  for (int32_t i = 1; i < MaterialCount; ++i) Materials[i].reset();
+  MaterialCount = 1;
+  VertexCount = NormalCount = TexCoordCount = ParamVertexCount = 0;
+  CurrentElement = nullptr;
+  CurrentMaterial = Materials[0].get();
+}
+
+namespace {
+// Faces whose material has a loaded diffuse map, over their first
+// VertexCount texture-coordinate slots (zeros when the face has none).
+template <typename Test>
+bool AnyTexturedFaceTexCoord(const T3DScene& scene, Test test) {
+  for (int32_t e = 0; e < scene.ElementCount; ++e) {
+    const TElement& element = *scene.Elements[e];
+    if (element.Kind != ekFace) continue;
+    if (!scene.Materials[element.MaterialIndex]->MapKd.Loaded) continue;
+    for (int32_t i = 0; i < element.VertexCount; ++i)
+      if (test(scene.TexCoords[element.TexCoordIndexes[i]])) return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool T3DScene::HasTexCoordsBelowZero() const {
+  return AnyTexturedFaceTexCoord(*this, [](const T3DVector& t) { return t.x < 0 || t.y < 0; });
+}
+
+bool T3DScene::HasTexCoordsAboveOne() const {
+  return AnyTexturedFaceTexCoord(*this, [](const T3DVector& t) { return t.x > 1 || t.y > 1; });
+}
+
+bool T3DScene::AllFacesTriangular() const {
+  for (int32_t e = 0; e < ElementCount; ++e)
+    if (Elements[e]->Kind == ekFace && Elements[e]->VertexCount > 3) return false;
+  return true;
+}

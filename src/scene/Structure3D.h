@@ -1,0 +1,266 @@
+#pragma once
+// The one scene: fixed-capacity coordinate arrays, elements (faces and
+// polylines), materials, the group tree and the bounding box, next to the
+// camera, light and raster state of the renderer.
+//
+// T3DScene is one class whose operations live with the subsystem that owns
+// them: geometry here, render state in render/, the optimizer in process/,
+// the Java export in auxexport/.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap24.h"
+#include "platform/Exception.h"
+#include "scene/MathTools.h"
+
+class Report;
+class T3DScene;
+
+constexpr int MaxVertices = 100000;
+constexpr int MaxElements = 5000;
+constexpr int MaxMaterials = 100;
+constexpr int MaxElementVertices = 300;
+constexpr int MaxGroupElements = 5000;
+
+constexpr uint8_t ekLine = 2;
+constexpr uint8_t ekFace = 3;
+
+class TElement {
+public:
+  TElement();
+  virtual ~TElement() = default;
+
+  // Raises ELoaderError past MaxElementVertices. The flags must be set first:
+  // a list whose flag is off keeps its zeros.
+  void AddVertexIndex(int32_t v, int32_t t, int32_t n);
+  // Normal of the first three vertices; fewer than three leave it as it is.
+  void ComputeNormal();
+
+  T3DScene* Scene = nullptr;
+  uint8_t Kind = 0;
+  T3DVector Normal;
+  bool HasTexCoords = false;
+  bool HasNormals = false;
+  int32_t VertexIndexes[MaxElementVertices];
+  int32_t NormalIndexes[MaxElementVertices];
+  int32_t TexCoordIndexes[MaxElementVertices];
+  int32_t MaterialIndex = 0;
+  int32_t VertexCount = 0;
+};
+
+class TGroup;
+
+class TBaseGroup {
+public:
+  virtual ~TBaseGroup() = default;
+  // First child named exactly Name, created and appended when there is none.
+  TGroup* FindOrAddGroup(const std::string& name);
+
+  std::vector<std::unique_ptr<TGroup>> Items;
+};
+
+class TGroup : public TBaseGroup {
+public:
+  explicit TGroup(std::string name) : Name(std::move(name)) {}
+  // Past MaxGroupElements the index is silently not recorded.
+  void AddElementIndex(int32_t elementIndex);
+
+  std::string Name;
+  // Grows as elements arrive, so a file of many empty groups stays small.
+  std::vector<int32_t> ElementIndexes;
+  int32_t IndexCount = 0;
+};
+
+class TMainGroup : public TBaseGroup {
+public:
+  TMainGroup();
+  void Clear();
+  void SelectGroup(bool first, const std::string& name);
+
+  TGroup* CurrentGroup = nullptr;
+};
+
+constexpr int32_t ckRGB = 0;
+constexpr int32_t ckSpectral = 1;
+constexpr int32_t ckXYZ = 2;
+
+struct TMColor {
+  int32_t R = 0;
+  int32_t G = 0;
+  int32_t B = 0;
+  double Rf = 0;
+  double Gf = 0;
+  double Bf = 0;
+  T3DVector RGB;
+  T3DVector XYZ;
+  std::string SpectralFile;
+  double Factor = 0;
+  int32_t Kind = ckRGB;
+};
+
+struct TUVW {
+  double u = 0;
+  double v = 0;
+  double w = 0;
+};
+
+struct TMmapK {
+  // Exists exactly when Loaded is true.
+  std::unique_ptr<TBitmap24> Bitmap;
+  bool Loaded = false;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  bool BlendU = true;
+  bool BlendV = true;
+  bool ColorCorrection = false;
+  bool Clamp = false;
+  bool HasBumpMultiplier = false;
+  double BumpMultiplier = 0;
+  double Base = 0;
+  double Gain = 1.0;
+  int32_t TextureResolution = 0;
+  char ImfChan = 'l';
+  TUVW Offset{0, 0, 0};
+  TUVW Scale{1, 1, 1};
+  TUVW Turbulence{0, 0, 0};
+  std::string FileName;
+};
+
+class TMaterial {
+public:
+  virtual ~TMaterial() = default;
+
+  std::string Name;
+  int32_t Illum = 0;
+  double Ns = 100.0;
+  double Ni = 1.0;
+  double D = 1.0;
+  bool Halo = false;
+  double Sharpness = 60.0;
+  TMColor Ka;
+  TMColor Kd;
+  TMColor Ks;
+  TMColor Tf;
+  TMmapK MapKa;
+  TMmapK MapKd;
+  TMmapK MapKs;
+  TMmapK MapD;
+  TMmapK MapNs;
+};
+
+// Window colour, red in the low byte (see platform/Bitmap24.h).
+using TColor = uint32_t;
+
+constexpr uint8_t dmFlat = 0;
+constexpr uint8_t dmInterpolated = 1;
+constexpr uint8_t rmWired = 0;
+constexpr uint8_t rmSolid = 1;
+
+// Where PaintFrame copies the finished picture; the window installs it.
+using TPaintTarget = std::function<void(const TBitmap24& frame)>;
+
+struct TRasterWork;  // working storage of the rasterizer, render/Rasterizer.cpp
+
+class T3DScene {
+public:
+  T3DScene();
+  ~T3DScene();
+  T3DScene(const T3DScene&) = delete;
+  T3DScene& operator=(const T3DScene&) = delete;
+
+  // ---- geometry (scene/Structure3D.cpp) ----
+  void AddVertex(const T3DVector& v);
+  void AddNormal(const T3DVector& v);
+  void AddTexCoord(const T3DVector& v);
+  void AddParamVertex(const T3DVector& v);
+  void AddElement(uint8_t kind);
+  void AddMaterial(const std::string& name);
+  void Clear();
+  bool HasTexCoordsBelowZero() const;
+  bool HasTexCoordsAboveOne() const;
+  bool AllFacesTriangular() const;
+
+  // ---- render state (render/Camera.cpp, render/Rasterizer.cpp) ----
+  // Absent vectors are passed as nullptr.
+  void SetCamera(const T3DVector* position, const T3DVector* target);
+  void SetLight(const T3DVector* position, const T3DVector* target);
+  void SetAmbientLevel(double level);
+  void SetDiffuseLevel(double level);
+  void SetDiffuseModel(uint8_t model);
+  void SetRenderMode(uint8_t mode);
+  void SetBackColor(TColor color);
+  void SetPixelPerUnit(double value);
+  void SetViewport(TPaintTarget surface, int32_t width, int32_t height);
+  T3DVector ToCameraSpace(const T3DVector& v) const;
+  void PaintFrame();
+  void Redraw();
+  void Render();
+
+  T3DVector CamPosition;
+  T3DVector CamTarget;
+  T3DVector CamDirection;
+  T3DVector CamRight;
+  T3DVector CamDown;
+  double ViewMatrix[3][3] = {};
+  T3DVector LightPosition;
+  T3DVector LightTarget;
+  T3DVector LightDirection;
+  int32_t CenterX = 0;
+  int32_t CenterY = 0;
+  int32_t ViewWidth = 0;
+  int32_t ViewHeight = 0;
+  TBitmap24 FrameBuffer;
+  TColor BackColor = 0x808080;
+  TPaintTarget TargetCanvas;
+  double FocalDistance = 15.0;
+  double PixelPerUnit = 40.0;
+  uint8_t DiffuseModel = dmFlat;
+  double AmbientLevel = 0.2;
+  double DiffuseLevel = 0;
+  int32_t AmbientFixed = 0;
+  int32_t DiffuseFixed = 0;
+  uint8_t RenderMode = rmSolid;
+
+  // ---- optimizer (process/VertexOptimizer.cpp) ----
+  void OptimizeVertices(Report& report);
+  std::function<void(T3DScene& sender, int32_t min, int32_t max)> OnOptimizationStart;
+  std::function<void(T3DScene& sender, int32_t position)> OnOptimizationProgress;
+  std::function<void(T3DScene& sender)> OnOptimizationEnd;
+
+  // ---- Java export (auxexport/JavaExport.cpp) ----
+  int32_t ExportToJava(const std::string& fileName, const std::string& prefix);
+
+  // ---- render state, continued ----
+  // ZBuffer[y * ViewWidth + x]; undefined until the next Render.
+  std::vector<int32_t> ZBuffer;
+
+  // ---- geometry ----
+  bool Optimized = false;
+  std::vector<T3DVector> Vertices;       // MaxVertices entries
+  std::vector<T3DVector> TexCoords;      // MaxVertices entries
+  std::vector<T3DVector> Normals;        // MaxVertices entries
+  std::vector<T3DVector> ParamVertices;  // MaxVertices entries
+  std::vector<std::unique_ptr<TElement>> Elements;    // MaxElements slots
+  std::vector<std::unique_ptr<TMaterial>> Materials;  // MaxMaterials slots
+  TMainGroup MainGroup;
+  int32_t ElementCount = 0;
+  int32_t MaterialCount = 0;
+  int32_t VertexCount = 0;
+  int32_t NormalCount = 0;
+  int32_t TexCoordCount = 0;
+  int32_t ParamVertexCount = 0;
+  TElement* CurrentElement = nullptr;
+  TMaterial* CurrentMaterial = nullptr;
+  bool RenderEnabled = true;
+  double MinZ = 0, MaxZ = 0, MinY = 0, MaxY = 0, MinX = 0, MaxX = 0;
+
+  TColor WireColor = 0xFFFFFF;
+
+private:
+  // Construction values of the render state (render/Camera.cpp).
+  void InitRenderState();
+  std::unique_ptr<TRasterWork> RasterWork;
+};
