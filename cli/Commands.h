@@ -36,6 +36,14 @@ bool LoadObjModel(const std::string& path, const ImportOptions& options, T3DScen
                   Report& report, std::string& error);
 bool LoadPackedModel(const std::string& path, T3DScene& scene, Report& report, std::string& error);
 
+// Writers and decoders that `convert` and `inspect` reach by file extension;
+// each is defined beside the command file of its format.
+bool WritePackedFile(T3DScene& scene, const std::string& out, Report& report, std::string& message);
+bool WriteJavaFile(T3DScene& scene, const std::string& out, const std::string& className, Report& report,
+                   std::string& message);
+// Prints the structure of a .p3d; false with a reason when it is malformed.
+bool InspectPackedFile(const std::string& path, std::ostream& out, std::string& error);
+
 // Whether --quiet was given: the report lines are then not printed.
 bool Quiet();
 void PrintReport(const std::vector<std::string>& lines);
