@@ -1,0 +1,255 @@
+#include "import/MtlParser.h"
+
+#include <memory>
+
+#include "platform/Exception.h"
+#include "platform/FileSystem.h"
+#include "platform/ImageFile.h"
+#include "scene/Structure3D.h"
+
+namespace {
+const char* const DefinitionError = "Invalid Material Definition at line: ";
+
+// Keywords that begin a statement of a library, read or skipped. A map
+// statement that meets one has no file name: the keyword is left for the
+// main loop rather than swallowed with the statement after it.
+bool IsStatementKeyword(int32_t token) {
+  using namespace MtlKeyword;
+  return (token >= NEWMTL && token <= TF) || (token >= ILLUM && token <= BUMP) || token == REFL ||
+         token == TR;
+}
+}  // namespace
+
+TMtlParser::TMtlParser() : TTokenizer(MtlSyntax) {}
+
+bool TMtlParser::ParseFile(const std::string& fileName, T3DScene& scene) {
+  try {
+    LoadText(fileName);
+    Scene = &scene;
+    ErrorMessage.clear();
+    scene.Clear();
+    NextToken();
+    while (TokenType != tkEndOfFile) ParseStatement();
+    return true;
+  } catch (const std::exception& e) {
+    ErrorMessage = e.what();
+  } catch (...) {
+    ErrorMessage = "Unknown error while reading the material library";
+  }
+  return false;
+}
+
+void TMtlParser::ParseStatement() {
+  TMaterial& m = *Scene->CurrentMaterial;
+  switch (TokenType) {
+    case MtlKeyword::NEWMTL: return NewMaterial();
+    case MtlKeyword::KA: return Colour(m.Ka);
+    case MtlKeyword::KD: return Colour(m.Kd);
+    case MtlKeyword::KS: return Colour(m.Ks);
+    case MtlKeyword::TF: return Colour(m.Tf);
+    case MtlKeyword::ILLUM: {
+      double illum = m.Illum;
+      SingleNumber(illum);
+      m.Illum = Truncate(illum);
+      return;
+    }
+    case MtlKeyword::NS: return SingleNumber(m.Ns);
+    case MtlKeyword::SHARPNESS: return SingleNumber(m.Sharpness);
+    case MtlKeyword::NI: return SingleNumber(m.Ni);
+    case MtlKeyword::D: return Dissolve();
+    case MtlKeyword::TR: return Transparency();
+    case MtlKeyword::MAP_KA: return TextureMap(m.MapKa);
+    case MtlKeyword::MAP_KD: return TextureMap(m.MapKd);
+    case MtlKeyword::MAP_KS: return TextureMap(m.MapKs);
+    case MtlKeyword::MAP_NS: return TextureMap(m.MapNs);
+    case MtlKeyword::MAP_D: return TextureMap(m.MapD);
+    default: NextToken();
+  }
+}
+
+void TMtlParser::NewMaterial() {
+  NextToken();
+  if (TokenType != tkName) Fail("Invalid Material name at line: ", LineNumber);
+  Scene->AddMaterial(std::string(TokenText()));
+  NextToken();
+}
+
+void TMtlParser::Colour(TMColor& k) {
+  const int32_t line = LineNumber;
+  k.SpectralFile.clear();
+  k.Factor = 1.0;
+  NextToken();
+  double v[3] = {0, 0, 0};
+  if (TokenType == tkNumber) {
+    k.Kind = ckRGB;
+    const int count = ReadNumbers(v);
+    if (count == 2) Fail(DefinitionError, line);
+    if (count == 1) v[1] = v[2] = v[0];
+    k.RGB = {v[0], v[1], v[2], 0};
+    k.R = Truncate(255 * v[0]);
+    k.Rf = v[0];
+    k.G = Truncate(255 * v[1]);
+    k.Gf = v[1];
+    k.B = Truncate(255 * v[2]);
+    k.Bf = v[2];
+  } else if (TokenType == MtlKeyword::SPECTRAL) {
+    k.Kind = ckSpectral;
+    NextToken();
+    if (TokenType != tkName) Fail(DefinitionError, line);
+    k.SpectralFile = TokenText();
+    NextToken();
+    if (TokenType == tkNumber) {
+      k.Factor = TokenValue;
+      NextToken();
+    }
+  } else if (TokenType == MtlKeyword::XYZ) {
+    k.Kind = ckXYZ;
+    NextToken();
+    const int count = ReadNumbers(v);
+    if (count == 0 || count == 2) Fail(DefinitionError, line);
+    if (count == 1) v[1] = v[2] = v[0];
+    k.XYZ = {v[0], v[1], v[2], 0};
+  }
+}
+
+void TMtlParser::SingleNumber(double& field) {
+  NextToken();
+  field = ExpectNumber(LineNumber);
+}
+
+void TMtlParser::Dissolve() {
+  TMaterial& m = *Scene->CurrentMaterial;
+  NextToken();
+  if (TokenType == MtlKeyword::HALO) {
+    m.Halo = true;
+    NextToken();
+  }
+  m.D = ExpectNumber(LineNumber);
+}
+
+void TMtlParser::Transparency() {
+  NextToken();
+  Scene->CurrentMaterial->D = 1 - ExpectNumber(LineNumber);
+}
+
+void TMtlParser::TextureMap(TMmapK& map) {
+  const int32_t line = LineNumber;
+  NextToken();
+  for (;;) {
+    if (TokenType == tkEndOfFile || IsStatementKeyword(TokenType)) return;
+    const bool unknownOption = TokenType == tkName && TokenText().front() == '-';
+    if (TokenType == tkName && !unknownOption) return LoadMap(map);
+    if (!MapOption(map, line)) SkipUnusable();
+  }
+}
+
+bool TMtlParser::MapOption(TMmapK& map, int32_t line) {
+  switch (TokenType) {
+    case MtlKeyword::BLENDU: SwitchOption(map.BlendU, line); return true;
+    case MtlKeyword::BLENDV: SwitchOption(map.BlendV, line); return true;
+    case MtlKeyword::CC: SwitchOption(map.ColorCorrection, line); return true;
+    case MtlKeyword::CLAMP: SwitchOption(map.Clamp, line); return true;
+    case MtlKeyword::MM:
+      NextToken();
+      map.Base = ExpectNumber(line);
+      map.Gain = ExpectNumber(line);
+      return true;
+    case MtlKeyword::TEXTRES:
+      NextToken();
+      map.TextureResolution = Truncate(ExpectNumber(line));
+      return true;
+    case MtlKeyword::BM:
+      NextToken();
+      map.BumpMultiplier = ExpectNumber(line);
+      map.HasBumpMultiplier = true;
+      return true;
+    case MtlKeyword::OPT_O: TripleOption(map.Offset, line); return true;
+    case MtlKeyword::OPT_S: TripleOption(map.Scale, line); return true;
+    case MtlKeyword::OPT_T: TripleOption(map.Turbulence, line); return true;
+    case MtlKeyword::IMFCHAN: {
+      NextToken();
+      const bool channel = (TokenType >= MtlKeyword::R && TokenType <= MtlKeyword::Z) ||
+                           (TokenType == tkName && TokenText().size() == 1);
+      if (!channel) Fail(DefinitionError, line);
+      map.ImfChan = TokenText().front();
+      NextToken();
+      return true;
+    }
+    default: return false;
+  }
+}
+
+void TMtlParser::SwitchOption(bool& field, int32_t line) {
+  NextToken();
+  if (TokenType == MtlKeyword::ON)
+    field = true;
+  else if (TokenType == MtlKeyword::OFF)
+    field = false;
+  else
+    Fail(DefinitionError, line);
+  NextToken();
+}
+
+void TMtlParser::TripleOption(TUVW& field, int32_t line) {
+  NextToken();
+  double v[3] = {0, 0, 0};
+  if (ReadNumbers(v) == 0) Fail(DefinitionError, line);
+  field = {v[0], v[1], v[2]};
+}
+
+// An option this parser does not take (-boost, -type, an option word the
+// dictionary lacks), a misplaced word or a stray token: step over it, and
+// over the numbers of an option, and keep looking for the file name.
+void TMtlParser::SkipUnusable() {
+  const bool option = TokenType >= MtlKeyword::HALO || (TokenType == tkName && TokenText().front() == '-');
+  NextToken();
+  if (option)
+    while (TokenType == tkNumber) NextToken();
+}
+
+void TMtlParser::LoadMap(TMmapK& map) {
+  map.FileName = TokenText();
+  map.Bitmap = std::make_unique<TBitmap24>();
+  map.Loaded = LoadTexture(TexturePath(map.FileName), *map.Bitmap);
+  if (map.Loaded) {
+    map.Width = map.Bitmap->Width();
+    map.Height = map.Bitmap->Height();
+  } else {
+    map.Bitmap.reset();
+  }
+  NextToken();
+}
+
+std::string TMtlParser::TexturePath(const std::string& fileName) const {
+  return FileDir + FileSystem::NativePath(fileName);
+}
+
+bool TMtlParser::LoadTexture(const std::string& path, TBitmap24& bitmap) {
+  const std::string ext = FileSystem::FileExt(path);
+  try {
+    if (ext == ".bmp") return ImageFile::ReadBMP(path, bitmap);
+    if (ext == ".jpg") return ImageFile::ReadJPEG(path, bitmap) && !bitmap.Empty();
+  } catch (const std::exception&) {
+  }
+  return false;
+}
+
+int TMtlParser::ReadNumbers(double (&k)[3]) {
+  int count = 0;
+  while (TokenType == tkNumber && count < 3) {
+    k[count++] = TokenValue;
+    NextToken();
+  }
+  return count;
+}
+
+double TMtlParser::ExpectNumber(int32_t line) {
+  if (TokenType != tkNumber) Fail(DefinitionError, line);
+  const double value = TokenValue;
+  NextToken();
+  return value;
+}
+
+void TMtlParser::Fail(const char* message, int32_t line) const {
+  throw EMtlParserError(message + std::to_string(line));
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Reads a Wavefront MTL material library into the scene's material table,
+// with the .bmp and .jpg images of its texture maps.
+#include <string>
+
+#include "import/Tokenizer.h"
+
+class T3DScene;
+class TBitmap24;
+struct TMColor;
+struct TMmapK;
+struct TUVW;
+
+class TMtlParser : private TTokenizer {
+public:
+  TMtlParser();
+
+  // Clears the scene, then adds one material per newmtl statement. False
+  // with ErrorMessage set on failure; the materials read so far stay.
+  bool ParseFile(const std::string& fileName, T3DScene& scene);
+  using TTokenizer::ReleaseText;
+  // Directory of the library being (or last) read, with its separator.
+  using TTokenizer::FileDir;
+
+  // Where a map's image is looked for: the library's folder, with '\' in
+  // the name taken as a folder separator.
+  std::string TexturePath(const std::string& fileName) const;
+  // Reads a .bmp or .jpg file (extension compared with case) into Bitmap.
+  static bool LoadTexture(const std::string& path, TBitmap24& bitmap);
+
+  T3DScene* Scene = nullptr;
+  std::string ErrorMessage;
+
+private:
+  void ParseStatement();
+  void NewMaterial();
+  void Colour(TMColor& colour);
+  void SingleNumber(double& field);
+  void Dissolve();
+  void Transparency();
+  void TextureMap(TMmapK& map);
+  // True when the current token was an option of the map and has been read.
+  bool MapOption(TMmapK& map, int32_t line);
+  void SwitchOption(bool& field, int32_t line);
+  void TripleOption(TUVW& field, int32_t line);
+  void LoadMap(TMmapK& map);
+  void SkipUnusable();
+
+  // Reads up to three numbers from the current token on; returns how many.
+  int ReadNumbers(double (&k)[3]);
+  double ExpectNumber(int32_t line);
+  [[noreturn]] void Fail(const char* message, int32_t line) const;
+};

@@ -1,0 +1,103 @@
+#pragma once
+// The table-driven automaton that cuts an OBJ or MTL text into tokens: one
+// character of lookahead, one table look-up per character, and token texts
+// that are views into the loaded text, so no token costs an allocation.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Token type codes: 0 to 255 are single characters, keywords start at 304.
+constexpr int32_t tkEndOfFile = 300;
+constexpr int32_t tkInvalid = 301;
+constexpr int32_t tkNumber = 302;
+constexpr int32_t tkName = 303;
+
+// Keyword codes of the OBJ dictionary.
+namespace ObjKeyword {
+enum : int32_t { V = 304, VT, VN, VP, MTLLIB, USEMTL, O, G, F, L };
+}
+
+// Keyword codes of the MTL dictionary; the option words are written with a
+// leading "-" in the files.
+namespace MtlKeyword {
+enum : int32_t {
+  NEWMTL = 304, KA, KD, KS, TF, SPECTRAL, XYZ, FACTOR, ILLUM, D, NS, EXPONENT, SHARPNESS, NI,
+  MAP_KA, MAP_KD, MAP_KS, MAP_NS, MAP_D, MAP_AAT, DECAL, DISP, BUMP, R, G, B, M, L, Z, REFL,
+  SPHERE, CUBE_SIDE, CUBE_TOP, CUBE_BOTTOM, CUBE_FRONT, CUBE_BACK, CUBE_LEFT, CUBE_RIGHT, ON, OFF,
+  TR, HALO, BLENDU, BLENDV, CC, CLAMP, MM, TEXTRES, OPT_S, OPT_T, OPT_O, IMFCHAN, BM, BOOST, TYPE
+};
+}
+
+struct TDictEntry {
+  std::string_view Keyword;  // upper case
+  int32_t Code;
+};
+
+constexpr int TokenClassCount = 12;
+using TClassTable = std::array<uint8_t, 256>;
+using TTransitionRow = std::array<int8_t, TokenClassCount>;
+
+// Results of the automaton: a negative state ends the token.
+constexpr int8_t tsNumber = -1;
+constexpr int8_t tsWord = -2;
+constexpr int8_t tsSingle = -3;
+constexpr int8_t tsEnd = -4;
+constexpr int8_t tsInvalid = -5;
+
+// What tells the OBJ tokenizer from the MTL one.
+struct TTokenizerSyntax {
+  TClassTable (*BuildClasses)();
+  const TTransitionRow* Transitions;
+  int StateCount;
+  const TDictEntry* Dictionary;
+  int DictionarySize;
+  // A single-character token takes the code of the character that ended it
+  // (upper-cased) rather than of its own first character.
+  bool SingleCodeFromEnd;
+};
+
+extern const TTokenizerSyntax ObjSyntax;
+extern const TTokenizerSyntax MtlSyntax;
+
+// Truncation toward zero into 32 bits, saturating where the value does not fit.
+int32_t Truncate(double value);
+
+class TTokenizer {
+public:
+  static constexpr int MaxStates = 14;
+
+  explicit TTokenizer(const TTokenizerSyntax& syntax);
+
+  // Reads the file as one text and rewinds; raises EFileError when it
+  // cannot be read. FileDir becomes the file's directory.
+  void LoadText(const std::string& fileName);
+  // The same from a text already in memory (line ends as LoadText leaves them).
+  void SetText(std::string text);
+  void ReleaseText();
+
+  void NextToken();
+  // Characters of the current token as written; valid until the next load.
+  std::string_view TokenText() const { return {text_.data() + tokenStart_, tokenLength_}; }
+
+  double TokenValue = 0;
+  int32_t TokenType = tkInvalid;
+  int32_t LineNumber = 1;
+  std::string FileDir;
+
+private:
+  void Rewind();
+  void Classify(int8_t result);
+  int32_t LookUp(std::string_view word) const;
+
+  const TTokenizerSyntax& syntax_;
+  // Next state for each state and character, the class table folded in.
+  std::array<std::array<int8_t, 256>, MaxStates> next_{};
+  std::string text_;
+  int32_t length_ = 0;
+  int32_t position_ = 0;        // 0-based index of the character read last
+  int32_t lastLineFeed_ = -1;   // highest line feed already counted
+  int32_t tokenStart_ = 0;
+  size_t tokenLength_ = 0;
+  uint8_t endChar_ = 0;         // character that ended the current token
+};

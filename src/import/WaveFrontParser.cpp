@@ -1,0 +1,287 @@
+#include "import/WaveFrontParser.h"
+
+#include <utility>
+
+#include "platform/Exception.h"
+#include "platform/FileSystem.h"
+#include "scene/Structure3D.h"
+
+namespace {
+const char* const FaceError = "Face Definition Error at line: ";
+}
+
+TObjParser::TObjParser() : TTokenizer(ObjSyntax) { elementLines_.reserve(MaxElements); }
+
+bool TObjParser::ParseFile(const std::string& fileName, T3DScene& scene) {
+  Scene = &scene;
+  bool ok = false;
+  try {
+    scene.RenderEnabled = false;
+    scene.MinZ = scene.MaxZ = scene.MinX = scene.MaxX = scene.MinY = scene.MaxY = 0;
+    LoadText(fileName);
+    ErrorMessage.clear();
+    scene.Clear();
+    elementLines_.clear();
+    selectedMaterial_ = "default";
+    SetCurrentMaterial(selectedMaterial_);
+    NextToken();
+    while (TokenType != tkEndOfFile) ParseStatement();
+    Finish();
+    ok = true;
+  } catch (const std::exception& e) {
+    ErrorMessage = e.what();
+  } catch (...) {
+    ErrorMessage = "Unknown error while reading the file";
+  }
+  if (!ok) {
+    try {
+      scene.Clear();
+    } catch (...) {
+    }
+  }
+  MaterialParser.ReleaseText();
+  scene.RenderEnabled = true;
+  return ok;
+}
+
+void TObjParser::ParseStatement() {
+  switch (TokenType) {
+    case ObjKeyword::V: return ReadVertex();
+    case ObjKeyword::VT: return ReadTexCoord();
+    case ObjKeyword::VN: return ReadNormal();
+    case ObjKeyword::VP: return ReadParamVertex();
+    case ObjKeyword::MTLLIB: return MaterialLibrary();
+    case ObjKeyword::USEMTL: return UseMaterial();
+    case ObjKeyword::G: return Group();
+    case ObjKeyword::F: return Element(ekFace);
+    case ObjKeyword::L: return Element(ekLine);
+    default: NextToken();  // o, s, p, curves, stray tokens: not part of the scene
+  }
+}
+
+// ---- number statements ----
+
+void TObjParser::ReadVertex() {
+  double k[4] = {0, 0, 0, 1.0};
+  ReadNumbers(k, 3, 4, "Vertex Definition Error at line: ");
+  Scene->AddVertex({k[0], k[1], k[2], k[3]});
+}
+
+void TObjParser::ReadNormal() {
+  double k[3] = {0, 0, 0};
+  ReadNumbers(k, 3, 3, "Vertex Normal Definition Error at line: ");
+  Scene->AddNormal({k[0], k[1], k[2], 0});
+}
+
+// The third number is the weight, kept in w.
+void TObjParser::ReadTexCoord() {
+  double k[3] = {0, 0, 0};
+  ReadNumbers(k, 1, 3, "Vertex Texture Definition Error at line: ");
+  Scene->AddTexCoord({k[0], k[1], 0, k[2]});
+}
+
+void TObjParser::ReadParamVertex() {
+  double k[3] = {0, 0, 1.0};
+  ReadNumbers(k, 1, 3, "Vertex Parameter Space Definition Error at line: ");
+  Scene->AddParamVertex({k[0], k[1], 0, k[2]});
+}
+
+void TObjParser::ReadNumbers(double* k, int least, int most, const char* message) {
+  NextToken();
+  int count = 0;
+  while (TokenType == tkNumber && count < most) {
+    k[count++] = TokenValue;
+    NextToken();
+  }
+  if (count < least || (count == most && TokenType == tkNumber)) Fail(message, LineNumber);
+}
+
+// ---- materials and groups ----
+
+void TObjParser::MaterialLibrary() {
+  NextToken();
+  if (TokenType != tkName) Fail("Mtllib Definition Error at line: ", LineNumber);
+  const std::string written(TokenText());
+  // The library is always looked for beside the OBJ file.
+  const std::string path = FileDir + written.substr(written.find_last_of("\\:") + 1);
+  if (!FileSystem::FileExists(path))
+    throw EParserError("Material file \"" + written + "\" not found at line: " + std::to_string(LineNumber));
+  if (!MaterialParser.ParseFile(path, *Scene)) throw EParserError(MaterialParser.ErrorMessage);
+  MaterialParser.ReleaseText();
+  // The library cleared the scene, and with it every element read so far.
+  elementLines_.clear();
+  SetCurrentMaterial(selectedMaterial_);
+}
+
+void TObjParser::UseMaterial() {
+  NextToken();
+  if (TokenType != tkName) Fail("Invalid Material Name, Error at line: ", LineNumber);
+  selectedMaterial_ = TokenText();
+  SetCurrentMaterial(selectedMaterial_);
+}
+
+void TObjParser::SetCurrentMaterial(const std::string& name) {
+  for (int32_t i = 0; i < Scene->MaterialCount; ++i) {
+    if (Scene->Materials[i]->Name == name) {
+      CurrentMaterialName = name;
+      CurrentMaterialIndex = i;
+      return;
+    }
+  }
+  CurrentMaterialName = "default";
+  CurrentMaterialIndex = 0;
+}
+
+void TObjParser::Group() {
+  NextToken();
+  for (bool first = true; TokenType == tkName; first = false) {
+    Scene->MainGroup.SelectGroup(first, std::string(TokenText()));
+    NextToken();
+  }
+}
+
+// ---- faces and lines ----
+
+void TObjParser::Element(uint8_t kind) {
+  const int32_t line = LineNumber;
+  Scene->AddElement(kind);
+  elementLines_.push_back(line);
+  TElement& element = *Scene->CurrentElement;
+  NextToken();
+  int32_t v = ExpectIndex(Scene->VertexCount, line);
+  int32_t t = -1, n = -1;
+  element.HasTexCoords = false;
+  element.HasNormals = false;
+  // The first vertex fixes the form of all the others.
+  const TVertexForm form = FirstVertexForm(t, n, line);
+  element.HasTexCoords = form.texCoord;
+  element.HasNormals = form.normal;
+  element.AddVertexIndex(v, t, n);
+  while (TokenType == tkNumber) {
+    v = ExpectIndex(Scene->VertexCount, line);
+    ReadVertexRest(form, t, n, line);
+    element.AddVertexIndex(v, t, n);
+  }
+  element.MaterialIndex = CurrentMaterialIndex;
+}
+
+// v, v/vt, v//vn or v/vt/vn. In the forms v and v/vt nothing marks the end
+// of the first vertex, so a second vertex index must follow it.
+TObjParser::TVertexForm TObjParser::FirstVertexForm(int32_t& t, int32_t& n, int32_t line) {
+  if (TokenType == tkNumber) return {false, false};
+  ExpectSlash(line);
+  if (TokenType == '/') {
+    NextToken();
+    n = ExpectIndex(Scene->NormalCount, line);
+    return {false, true};
+  }
+  t = ExpectIndex(Scene->TexCoordCount, line);
+  if (TokenType == '/') {
+    NextToken();
+    n = ExpectIndex(Scene->NormalCount, line);
+    return {true, true};
+  }
+  if (TokenType != tkNumber) Fail(FaceError, line);
+  return {true, false};
+}
+
+void TObjParser::ReadVertexRest(TVertexForm form, int32_t& t, int32_t& n, int32_t line) {
+  if (!form.texCoord && !form.normal) return;
+  ExpectSlash(line);
+  if (form.texCoord) t = ExpectIndex(Scene->TexCoordCount, line);
+  if (form.normal) {
+    ExpectSlash(line);
+    n = ExpectIndex(Scene->NormalCount, line);
+  }
+}
+
+// File indexes count from 1; negative ones count back from the last entry
+// defined so far. 0 and everything out of range are caught by CheckIndexes.
+int32_t TObjParser::ExpectIndex(int32_t count, int32_t line) {
+  if (TokenType != tkNumber) Fail(FaceError, line);
+  const int32_t index = Truncate(TokenValue);
+  NextToken();
+  return index < 0 ? count + index : index - 1;
+}
+
+void TObjParser::ExpectSlash(int32_t line) {
+  if (TokenType != '/') Fail(FaceError, line);
+  NextToken();
+}
+
+// ---- finishing ----
+
+void TObjParser::Finish() {
+  CheckIndexes();
+  FlipTexCoords();
+  if (VertexOrder == 1) ReverseWindings();
+  for (int32_t e = 0; e < Scene->ElementCount; ++e)
+    if (Scene->Elements[e]->Kind == ekFace) Scene->Elements[e]->ComputeNormal();
+  ComputeBoundingBox();
+}
+
+// Indexes may point forward in the file, so they can only be checked once
+// every entry is known; after this nothing reads outside the arrays.
+void TObjParser::CheckIndexes() const {
+  const auto inRange = [](const int32_t* indexes, int32_t used, int32_t count) {
+    for (int32_t i = 0; i < used; ++i)
+      if (indexes[i] < 0 || indexes[i] >= count) return false;
+    return true;
+  };
+  for (int32_t e = 0; e < Scene->ElementCount; ++e) {
+    const TElement& element = *Scene->Elements[e];
+    const bool ok = inRange(element.VertexIndexes, element.VertexCount, Scene->VertexCount) &&
+                    (!element.HasTexCoords ||
+                     inRange(element.TexCoordIndexes, element.VertexCount, Scene->TexCoordCount)) &&
+                    (!element.HasNormals || inRange(element.NormalIndexes, element.VertexCount, Scene->NormalCount));
+    if (!ok) Fail(FaceError, elementLines_[e]);
+  }
+}
+
+void TObjParser::FlipTexCoords() {
+  if (!ReverseV && !ReverseU) return;
+  for (int32_t i = 0; i < Scene->TexCoordCount; ++i) {
+    T3DVector& tc = Scene->TexCoords[i];
+    if (ReverseV) tc.y = 1 - tc.y;
+    if (ReverseU) tc.x = 1 - tc.x;
+  }
+}
+
+// Clockwise files: the first vertex stays, the others run backwards, and
+// the vertex normals turn round with the faces.
+void TObjParser::ReverseWindings() {
+  for (int32_t e = 0; e < Scene->ElementCount; ++e) {
+    TElement& element = *Scene->Elements[e];
+    if (element.Kind != ekFace) continue;
+    const int32_t n = element.VertexCount;
+    for (int32_t i = 1; i <= (n - 1) / 2; ++i) {
+      std::swap(element.VertexIndexes[i], element.VertexIndexes[n - i]);
+      std::swap(element.NormalIndexes[i], element.NormalIndexes[n - i]);
+      std::swap(element.TexCoordIndexes[i], element.TexCoordIndexes[n - i]);
+    }
+  }
+  for (int32_t i = 0; i < Scene->NormalCount; ++i) {
+    T3DVector& normal = Scene->Normals[i];
+    normal.x = -normal.x;
+    normal.y = -normal.y;
+    normal.z = -normal.z;
+  }
+}
+
+// Starts from the zero box, so the box always holds the origin.
+void TObjParser::ComputeBoundingBox() {
+  T3DScene& s = *Scene;
+  for (int32_t i = 0; i < s.VertexCount; ++i) {
+    const T3DVector& v = s.Vertices[i];
+    if (v.x < s.MinX) s.MinX = v.x;
+    if (v.x > s.MaxX) s.MaxX = v.x;
+    if (v.y < s.MinY) s.MinY = v.y;
+    if (v.y > s.MaxY) s.MaxY = v.y;
+    if (v.z < s.MinZ) s.MinZ = v.z;
+    if (v.z > s.MaxZ) s.MaxZ = v.z;
+  }
+}
+
+void TObjParser::Fail(const char* message, int32_t line) const {
+  throw EParserError(message + std::to_string(line));
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Reads a Wavefront OBJ file, with the material library it names, into the
+// scene; then applies the import options and computes face normals and the
+// bounding box.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "import/MtlParser.h"
+#include "import/Tokenizer.h"
+
+class T3DScene;
+class TElement;
+
+class TObjParser : private TTokenizer {
+public:
+  TObjParser();
+
+  // True when the whole file was read. On false ErrorMessage says why and
+  // the scene has been cleared.
+  bool ParseFile(const std::string& fileName, T3DScene& scene);
+  using TTokenizer::ReleaseText;
+
+  T3DScene* Scene = nullptr;
+  TMtlParser MaterialParser;
+  std::string CurrentMaterialName = "default";
+  int32_t CurrentMaterialIndex = 0;
+  std::string ErrorMessage;
+  // Texture-coordinate flips applied at the end of a parse.
+  bool ReverseV = true;
+  bool ReverseU = false;
+  // 1: the file's faces run clockwise, 2: counter-clockwise.
+  uint8_t VertexOrder = 2;
+
+private:
+  void ParseStatement();
+  void ReadVertex();
+  void ReadNormal();
+  void ReadTexCoord();
+  void ReadParamVertex();
+  // Reads numbers into k from the token after the keyword on; fails with
+  // `message` for fewer than `least` or more than `most`.
+  void ReadNumbers(double* k, int least, int most, const char* message);
+  void MaterialLibrary();
+  void UseMaterial();
+  void SetCurrentMaterial(const std::string& name);
+  void Group();
+  void Element(uint8_t kind);
+
+  // A vertex's "/" index parts after its vertex index, in the element's form.
+  struct TVertexForm {
+    bool texCoord;
+    bool normal;
+  };
+  TVertexForm FirstVertexForm(int32_t& t, int32_t& n, int32_t line);
+  void ReadVertexRest(TVertexForm form, int32_t& t, int32_t& n, int32_t line);
+  int32_t ExpectIndex(int32_t count, int32_t line);
+  void ExpectSlash(int32_t line);
+
+  void Finish();
+  void CheckIndexes() const;
+  void FlipTexCoords();
+  void ReverseWindings();
+  void ComputeBoundingBox();
+
+  [[noreturn]] void Fail(const char* message, int32_t line) const;
+
+  // Name of the last usemtl, looked up again once a library is read.
+  std::string selectedMaterial_;
+  // Line of each element's keyword, for the index check at the end.
+  std::vector<int32_t> elementLines_;
+};
