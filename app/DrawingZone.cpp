@@ -1,0 +1,45 @@
+#include "DrawingZone.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/Bitmap24.h"
+
+TDrawingZone::TDrawingZone(QWidget* parent) : QWidget(parent) {
+  // The frame buffer covers the whole zone, so Qt need not clear it first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(false);
+  setFocusPolicy(Qt::ClickFocus);
+}
+
+void TDrawingZone::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  if (!Frame || Frame->Empty()) {
+    painter.fillRect(rect(), palette().dark());
+    return;
+  }
+  // A view of the frame buffer's rows: building it copies no pixel.
+  QImage view(Frame->Bits(), Frame->Width(), Frame->Height(), Frame->Stride(), QImage::Format_BGR888);
+  painter.drawImage(0, 0, view);
+  // Between a resize and the next viewport the buffer may be smaller.
+  QRegion uncovered = QRegion(rect()) - QRegion(0, 0, Frame->Width(), Frame->Height());
+  for (const QRect& part : uncovered) painter.fillRect(part, palette().dark());
+}
+
+void TDrawingZone::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (OnResize) OnResize(width(), height());
+}
+
+void TDrawingZone::mousePressEvent(QMouseEvent* event) {
+  if (OnMouseDown) OnMouseDown(*event);
+}
+
+void TDrawingZone::mouseMoveEvent(QMouseEvent* event) {
+  if (OnMouseMove) OnMouseMove(*event);
+}
+
+void TDrawingZone::mouseReleaseEvent(QMouseEvent* event) {
+  if (OnMouseUp) OnMouseUp(*event);
+}

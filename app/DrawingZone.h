@@ -1,0 +1,29 @@
+#pragma once
+// The 3-D view: shows the scene's frame buffer in place, without copying it,
+// and hands pointer events and size changes to the main window.
+#include <QWidget>
+#include <functional>
+
+class TBitmap24;
+
+class TDrawingZone : public QWidget {
+  Q_OBJECT
+public:
+  explicit TDrawingZone(QWidget* parent = nullptr);
+
+  // The picture to show; it must outlive the widget or be unset first.
+  void SetFrame(const TBitmap24* frame) { Frame = frame; }
+
+  std::function<void(QMouseEvent&)> OnMouseDown, OnMouseMove, OnMouseUp;
+  std::function<void(int width, int height)> OnResize;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+  const TBitmap24* Frame = nullptr;
+};

@@ -1,0 +1,45 @@
+#include "FormOBJOptionsIn.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+#include "FormLayout.h"
+#include "import/WaveFrontParser.h"
+
+using FormLayout::Place;
+
+TFormOBJOptionsIn::TFormOBJOptionsIn(TObjParser* parser, QWidget* parent) : QDialog(parent), Parser(parser) {
+  FormLayout::FixedDialog(*this, "WAVEFRONT (OBJ) Format Importation Options", 461, 182);
+  FormLayout::Bevel(this, {8, 8, 217, 97});
+  Place<QLabel>(this, {24, 16, 190, 20}, "Vertex list order:");
+  CBVertexListOrder = Place<QComboBox>(this, {24, 48, 193, 24});
+  CBVertexListOrder->addItems({"ClockWise", "Counter ClockWise"});
+  FormLayout::Bevel(this, {240, 8, 201, 97});
+  Place<QLabel>(this, {248, 16, 185, 20}, "Texture coordinates:");
+  CBUVreverseV = Place<QCheckBox>(this, {248, 48, 185, 20}, "Reverse V (recommanded)");
+  CBUVreverseU = Place<QCheckBox>(this, {248, 72, 185, 20}, "Reverse U");
+  BTok = FormLayout::OkButton(*this, "OK", {280, 144, 75, 25});
+  BTcancel = FormLayout::CancelButton(*this, {368, 144, 75, 25});
+}
+
+void TFormOBJOptionsIn::showEvent(QShowEvent* event) {
+  FormShow();
+  QDialog::showEvent(event);
+}
+
+void TFormOBJOptionsIn::FormShow() {
+  if (!Parser) return;
+  CBVertexListOrder->setCurrentIndex(Parser->VertexOrder == 1 ? 0 : 1);
+  CBUVreverseV->setChecked(Parser->ReverseV);
+  CBUVreverseU->setChecked(Parser->ReverseU);
+}
+
+void TFormOBJOptionsIn::accept() {
+  if (Parser) {
+    Parser->VertexOrder = CBVertexListOrder->currentIndex() == 0 ? 1 : 2;
+    Parser->ReverseV = CBUVreverseV->isChecked();
+    Parser->ReverseU = CBUVreverseU->isChecked();
+  }
+  QDialog::accept();
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The options dialog of the three single-object exports. Each export sets its
+// caption, its file filter and which Palm fields apply, then shows the
+// settings kept from the last export.
+#include <QDialog>
+
+#include "export/QVdefinitions.h"
+#include "shell/Dialogs.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class UserPrompts;
+
+class TFrmPDBOptions : public QDialog {
+  Q_OBJECT
+public:
+  TFrmPDBOptions(UserPrompts& prompts, QWidget* parent = nullptr);
+
+  // The type, creator and bit controls apply to the Palm target only.
+  void EnablePalmFields(bool enabled);
+  void ShowSettings(const TQVConvInfo& settings);
+  // Every control is read back, the disabled ones too.
+  void StoreSettings(TQVConvInfo& settings) const;
+
+  void BTfileDBClick();
+  void CBPixPerUnitClick();
+
+  QLineEdit* EditFileName;
+  QPushButton* BTfileDB;
+  QLineEdit* EditCreator;
+  QLineEdit* EditType;
+  QCheckBox* CBSetBackUp;
+  QCheckBox* CBSetBundle;
+  QCheckBox* CBOptimize;
+  QCheckBox* CBForceEvenDimensions;
+  QCheckBox* CBPixPerUnit;
+  QSpinBox* SEPixelPerUnit;
+  QLineEdit* EditObjectName;
+  QPushButton* BTOK;
+  QPushButton* BTcancel;
+  // Its filter is set by each export.
+  TFileDialog SaveDialogPDB{TFileDialogKind::Save, "", "", false, true};
+
+private:
+  UserPrompts& Prompts;
+};
