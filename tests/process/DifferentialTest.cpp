@@ -1,0 +1,196 @@
+// The optimizer against the literal steps on many random small scenes: both
+// must leave the same scene, report, events and message processing, and the
+// same scene at every point where the window may repaint.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "OptimizerFixture.h"
+#include "ReferenceOptimizer.h"
+#include "scene/Structure3D.h"
+
+namespace {
+
+using namespace optimizertest;
+
+struct ElementSpec {
+  uint8_t kind;
+  int32_t material;
+  bool hasTexCoords;
+  bool hasNormals;
+  std::vector<int32_t> tex;
+  std::vector<int32_t> normals;
+};
+
+struct SceneSpec {
+  int32_t vertexCount;
+  bool optimized;
+  bool textured[3];
+  std::vector<T3DVector> texCoords;
+  std::vector<T3DVector> normals;
+  std::vector<ElementSpec> elements;
+};
+
+class SceneGenerator {
+public:
+  explicit SceneGenerator(uint32_t seed) : rng_(seed) {}
+
+  SceneSpec Next() {
+    SceneSpec spec;
+    spec.vertexCount = Chance(0.05) ? 0 : 1;
+    spec.optimized = Chance(0.03);
+    for (bool& t : spec.textured) t = Chance(0.5);
+    spec.texCoords = Entries();
+    spec.normals = Entries();
+    const int elements = Pick(0, 7);
+    for (int e = 0; e < elements; ++e) spec.elements.push_back(Element(spec));
+    return spec;
+  }
+
+private:
+  bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
+  int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+  // Few distinct values, so equal entries are common; both zeros and NaN.
+  double Coordinate() {
+    static const double values[] = {0.0, -0.0, 0.5, 1.0, std::numeric_limits<double>::quiet_NaN()};
+    return Chance(0.6) ? values[Pick(0, 2)] : values[Pick(0, 4)];
+  }
+
+  std::vector<T3DVector> Entries() {
+    std::vector<T3DVector> entries(Pick(0, 9));
+    for (T3DVector& v : entries) v = {Coordinate(), Chance(0.7) ? 0.0 : Coordinate(), Chance(0.9) ? 0.0 : Coordinate(),
+                                      static_cast<double>(Pick(0, 2))};
+    return entries;
+  }
+
+  // Mostly an index into the array, sometimes one past it or below it, as a
+  // stale or damaged slot would hold.
+  int32_t Index(size_t count) {
+    if (Chance(0.08)) return Pick(-2, static_cast<int>(count) + 3);
+    return count == 0 ? 0 : Pick(0, static_cast<int>(count) - 1);
+  }
+
+  // A list whose flag is off holds zeros, or once in a while what a stored
+  // file left there.
+  std::vector<int32_t> Slots(int n, bool flag, size_t count) {
+    std::vector<int32_t> slots(n, 0);
+    if (flag || Chance(0.1))
+      for (int32_t& s : slots) s = Index(count);
+    return slots;
+  }
+
+  ElementSpec Element(const SceneSpec& spec) {
+    ElementSpec e;
+    e.kind = Chance(0.35) ? ekLine : ekFace;
+    e.material = Pick(0, 2);
+    e.hasTexCoords = Chance(0.6);
+    e.hasNormals = Chance(0.5);
+    const int n = Chance(0.05) ? Pick(6, 12) : Pick(0, 5);
+    e.tex = Slots(n, e.hasTexCoords, spec.texCoords.size());
+    e.normals = Slots(n, e.hasNormals, spec.normals.size());
+    return e;
+  }
+
+  std::mt19937 rng_;
+};
+
+void Build(T3DScene& scene, const SceneSpec& spec) {
+  scene.Clear();
+  for (int i = 0; i < 2; ++i) scene.AddMaterial("m");
+  for (int m = 0; m < 3; ++m) SetTextured(*scene.Materials[m], spec.textured[m]);
+  scene.VertexCount = spec.vertexCount;
+  for (const T3DVector& v : spec.texCoords) scene.AddTexCoord(v);
+  for (const T3DVector& v : spec.normals) scene.AddNormal(v);
+  for (const ElementSpec& e : spec.elements) {
+    scene.AddElement(e.kind);
+    TElement& element = *scene.CurrentElement;
+    element.MaterialIndex = e.material;
+    element.HasTexCoords = e.hasTexCoords;
+    element.HasNormals = e.hasNormals;
+    element.VertexCount = static_cast<int32_t>(e.tex.size());
+    for (size_t s = 0; s < e.tex.size(); ++s) {
+      element.VertexIndexes[s] = static_cast<int32_t>(s);
+      element.TexCoordIndexes[s] = e.tex[s];
+      element.NormalIndexes[s] = e.normals[s];
+    }
+  }
+  scene.Optimized = spec.optimized;
+}
+
+std::string Describe(const SceneSpec& spec) {
+  std::ostringstream out;
+  out << "vertices " << spec.vertexCount << ", optimized " << spec.optimized << ", textured materials "
+      << spec.textured[0] << spec.textured[1] << spec.textured[2] << "\n";
+  auto entries = [&out](const char* name, const std::vector<T3DVector>& list) {
+    out << name << ":";
+    for (const T3DVector& v : list) out << " (" << v.x << " " << v.y << " " << v.z << " " << v.w << ")";
+    out << "\n";
+  };
+  entries("tex", spec.texCoords);
+  entries("nrm", spec.normals);
+  for (const ElementSpec& e : spec.elements) {
+    out << (e.kind == ekLine ? "line" : "face") << " m" << e.material << " flags " << e.hasTexCoords
+        << e.hasNormals << " tex";
+    for (int32_t s : e.tex) out << " " << s;
+    out << " nrm";
+    for (int32_t s : e.normals) out << " " << s;
+    out << "\n";
+  }
+  return out.str();
+}
+
+struct Outcome {
+  std::vector<std::string> log;
+  std::string scene;
+};
+
+// The slots past each vertex count must stay as they were too.
+bool SameSlotArrays(const T3DScene& a, const T3DScene& b) {
+  for (int32_t e = 0; e < a.ElementCount; ++e) {
+    const TElement& x = *a.Elements[e];
+    const TElement& y = *b.Elements[e];
+    if (std::memcmp(x.TexCoordIndexes, y.TexCoordIndexes, sizeof x.TexCoordIndexes) != 0 ||
+        std::memcmp(x.NormalIndexes, y.NormalIndexes, sizeof x.NormalIndexes) != 0 ||
+        std::memcmp(x.VertexIndexes, y.VertexIndexes, sizeof x.VertexIndexes) != 0)
+      return false;
+  }
+  return true;
+}
+
+template <typename Run>
+Outcome Optimize(T3DScene& scene, Run run) {
+  Recorder recorder(scene, true);
+  recorder.Lines = {"earlier line"};
+  run(scene, recorder);
+  return {recorder.Log, Digest(scene) + " report=" + testing::PrintToString(recorder.Lines)};
+}
+
+TEST(OptimizerDifferential, MatchesLiteralStepsOnRandomScenes) {
+  T3DScene fast;
+  T3DScene literal;
+  SceneGenerator generator(20240611);
+  int shrunk = 0;
+  for (int n = 0; n < 20000; ++n) {
+    const SceneSpec spec = generator.Next();
+    Build(fast, spec);
+    Build(literal, spec);
+    Outcome expected = Optimize(literal, [](T3DScene& s, Report& r) { reference::OptimizeVertices(s, r); });
+    Outcome actual = Optimize(fast, [](T3DScene& s, Report& r) { s.OptimizeVertices(r); });
+    ASSERT_EQ(actual.log, expected.log) << "scene " << n << ":\n" << Describe(spec);
+    ASSERT_EQ(actual.scene, expected.scene) << "scene " << n << ":\n" << Describe(spec);
+    ASSERT_TRUE(SameSlotArrays(fast, literal)) << "scene " << n << ":\n" << Describe(spec);
+    if (literal.TexCoordCount + literal.NormalCount < static_cast<int32_t>(spec.texCoords.size() + spec.normals.size()))
+      ++shrunk;
+  }
+  // The scenes must exercise the removals and merges, not only pass through.
+  EXPECT_GT(shrunk, 5000);
+}
+
+}  // namespace
