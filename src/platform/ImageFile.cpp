@@ -1,0 +1,308 @@
+#include "platform/ImageFile.h"
+
+#include <climits>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "platform/ByteStream.h"
+#include "platform/FileSystem.h"
+
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
+#define STBI_NO_LINEAR
+#define STBI_MAX_DIMENSIONS ImageFile::MaxImageSide
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#define STBI_WRITE_NO_STDIO
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace ImageFile {
+namespace {
+
+bool SideFits(long long side) { return side >= 1 && side <= MaxImageSide; }
+
+// Turns rows of blue, green, red into red, green, blue and back.
+void SwapRedBlue(const uint8_t* from, uint8_t* to, int width) {
+  for (int x = 0; x < width; ++x, from += 3, to += 3) {
+    to[0] = from[2];
+    to[1] = from[1];
+    to[2] = from[0];
+  }
+}
+
+bool ReadWith(bool (*decode)(const uint8_t*, size_t, TBitmap24&), const std::string& path,
+              TBitmap24& bitmap) {
+  std::vector<uint8_t> bytes;
+  if (!FileSystem::ReadFile(path, bytes)) {
+    bitmap.SetSize(0, 0);
+    return false;
+  }
+  return decode(bytes.data(), bytes.size(), bitmap);
+}
+
+bool WriteEncoded(const std::string& path, const std::vector<uint8_t>& bytes) {
+  return !bytes.empty() && FileSystem::WriteFileAtomic(path, bytes);
+}
+
+// ---- BMP ----
+
+constexpr size_t BmpFileHeaderSize = 14;
+constexpr size_t BmpInfoHeaderSize = 40;
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_BITFIELDS = 3;
+
+uint32_t LE16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t LE32(const uint8_t* p) { return LE16(p) | (LE16(p + 2) << 16); }
+
+// The decoder trusts the header for the sizes and reads missing bytes as
+// zeros, so the header is checked first: a known header kind, sides of 1 to
+// MaxImageSide pixels, an uncompressed layout and every pixel row present.
+bool BmpHeaderFits(const uint8_t* b, size_t count) {
+  if (count < BmpFileHeaderSize + 4 || b[0] != 'B' || b[1] != 'M') return false;
+  const uint32_t pixelOffset = LE32(b + 10);
+  const uint32_t infoSize = LE32(b + 14);
+  if (infoSize != 12 && infoSize != 40 && infoSize != 56 && infoSize != 108 && infoSize != 124)
+    return false;
+  if (count < BmpFileHeaderSize + infoSize) return false;
+  const uint8_t* info = b + BmpFileHeaderSize;
+  long long width, height;
+  uint32_t bitCount, compression = BI_RGB;
+  if (infoSize == 12) {  // OS/2 core header: 16-bit sides, always bottom-up
+    width = LE16(info + 4);
+    height = LE16(info + 6);
+    bitCount = LE16(info + 10);
+  } else {  // negative height: top row first
+    width = static_cast<int32_t>(LE32(info + 4));
+    height = std::llabs(static_cast<int32_t>(LE32(info + 8)));
+    bitCount = LE16(info + 14);
+    compression = LE32(info + 16);
+  }
+  if (!SideFits(width) || !SideFits(height)) return false;
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
+    return false;
+  const bool masks = compression == BI_BITFIELDS && (bitCount == 16 || bitCount == 32);
+  if (compression != BI_RGB && !masks) return false;
+  const size_t headerEnd = BmpFileHeaderSize + infoSize + (masks && infoSize == 40 ? 12 : 0);
+  if (pixelOffset < headerEnd || pixelOffset > count) return false;
+  const size_t rowBytes = (static_cast<size_t>(width) * bitCount + 31) / 32 * 4;
+  return rowBytes * static_cast<size_t>(height) <= count - pixelOffset;
+}
+
+struct StbFree {
+  void operator()(stbi_uc* p) const { stbi_image_free(p); }
+};
+
+// ---- JPEG ----
+
+// libjpeg leaves a failing call through error_exit; this one jumps back to
+// the caller's setjmp instead of ending the process.
+struct JpegErrors {
+  jpeg_error_mgr Manager;  // first: libjpeg hands out a pointer to it
+  std::jmp_buf Jump;
+};
+
+[[noreturn]] void JpegFail(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->Jump, 1);
+}
+
+// A truncated file is only a warning to libjpeg, which pads the picture with
+// grey; that is not the picture, so it fails the read. Other warnings and
+// all messages stay silent.
+void JpegMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JpegFail(cinfo);
+}
+
+void JpegSilence(j_common_ptr) {}
+
+jpeg_error_mgr* InstallErrors(JpegErrors& errors) {
+  jpeg_std_error(&errors.Manager);
+  errors.Manager.error_exit = JpegFail;
+  errors.Manager.emit_message = JpegMessage;
+  errors.Manager.output_message = JpegSilence;
+  return &errors.Manager;
+}
+
+// A small progressive file can hold endless scans, each a pass over the
+// whole picture; real files have a dozen or so.
+constexpr int MaxJpegScans = 500;
+
+void LimitScans(j_common_ptr cinfo) {
+  if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxJpegScans) JpegFail(cinfo);
+}
+
+// No object with a destructor lives in these two frames: a longjmp out of
+// libjpeg lands on their setjmp.
+bool Decompress(jpeg_decompress_struct& cinfo, JpegErrors& errors, jpeg_progress_mgr& progress,
+                const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
+  if (setjmp(errors.Jump)) return false;
+  jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress;
+  jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(count));
+  jpeg_read_header(&cinfo, TRUE);
+  if (!SideFits(cinfo.image_width) || !SideFits(cinfo.image_height)) return false;
+  cinfo.out_color_space = JCS_EXT_BGR;  // grey pictures are widened too
+  jpeg_start_decompress(&cinfo);
+  bitmap.SetSize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = bitmap.ScanLine(static_cast<int>(cinfo.output_scanline));
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  return true;
+}
+
+bool Compress(jpeg_compress_struct& cinfo, JpegErrors& errors, const TBitmap24& bitmap, int quality,
+              unsigned char** buffer, unsigned long* size) {
+  if (setjmp(errors.Jump)) return false;
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, buffer, size);
+  cinfo.image_width = static_cast<JDIMENSION>(bitmap.Width());
+  cinfo.image_height = static_cast<JDIMENSION>(bitmap.Height());
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&cinfo);  // sequential Huffman coding: baseline
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    // libjpeg only reads the rows it is given.
+    JSAMPROW row = const_cast<uint8_t*>(bitmap.ScanLine(static_cast<int>(cinfo.next_scanline)));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  return true;
+}
+
+void AppendBytes(void* context, void* data, int size) {
+  auto& bytes = *static_cast<std::vector<uint8_t>*>(context);
+  const auto* p = static_cast<const uint8_t*>(data);
+  bytes.insert(bytes.end(), p, p + size);
+}
+
+}  // namespace
+
+bool DecodeBMP(const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
+  bitmap.SetSize(0, 0);
+  if (!bytes || count > INT_MAX || !BmpHeaderFits(bytes, count)) return false;
+  int width = 0, height = 0, channels = 0;
+  const std::unique_ptr<stbi_uc, StbFree> rgb(
+      stbi_load_from_memory(bytes, static_cast<int>(count), &width, &height, &channels, 3));
+  if (!rgb) return false;
+  try {
+    bitmap.SetSize(width, height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int y = 0; y < height; ++y)
+    SwapRedBlue(rgb.get() + static_cast<size_t>(y) * width * 3, bitmap.ScanLine(y), width);
+  return true;
+}
+
+bool ReadBMP(const std::string& path, TBitmap24& bitmap) { return ReadWith(DecodeBMP, path, bitmap); }
+
+// BITMAPFILEHEADER, 14 bytes        BITMAPINFOHEADER, 40 bytes
+//   0 "BM"                            14 biSize 40         34 biSizeImage = row bytes × height
+//   2 bfSize = 54 + biSizeImage       18 biWidth           38 biXPelsPerMeter 0
+//   6 bfReserved1, bfReserved2 0      22 biHeight > 0      42 biYPelsPerMeter 0
+//  10 bfOffBits 54                    26 biPlanes 1        46 biClrUsed 0
+//                                     28 biBitCount 24     50 biClrImportant 0
+//                                     30 biCompression 0
+// Then the rows, bottom row first, blue-green-red, each padded with zeros to
+// a multiple of 4 bytes. All fields little-endian.
+std::vector<uint8_t> EncodeBMP(const TBitmap24& bitmap) {
+  if (bitmap.Empty()) return {};
+  const int width = bitmap.Width(), height = bitmap.Height();
+  const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+  const uint32_t imageSize = rowBytes * static_cast<uint32_t>(height);
+  const uint32_t pixelOffset = BmpFileHeaderSize + BmpInfoHeaderSize;
+  ByteStream out;
+  out.Reserve(pixelOffset + imageSize);
+  out.WriteString("BM");
+  out.WriteLE32(pixelOffset + imageSize);
+  out.WriteLE32(0);
+  out.WriteLE32(pixelOffset);
+  out.WriteLE32(BmpInfoHeaderSize);
+  out.WriteLE32(static_cast<uint32_t>(width));
+  out.WriteLE32(static_cast<uint32_t>(height));
+  out.WriteLE16(1);
+  out.WriteLE16(24);
+  out.WriteLE32(BI_RGB);
+  out.WriteLE32(imageSize);
+  for (int i = 0; i < 4; ++i) out.WriteLE32(0);
+  const uint8_t padding[3] = {0, 0, 0};
+  for (int y = height - 1; y >= 0; --y) {
+    out.Write(bitmap.ScanLine(y), static_cast<size_t>(width) * 3);
+    out.Write(padding, rowBytes - static_cast<uint32_t>(width) * 3);
+  }
+  return std::move(out.Bytes());
+}
+
+bool WriteBMP(const std::string& path, const TBitmap24& bitmap) {
+  return WriteEncoded(path, EncodeBMP(bitmap));
+}
+
+bool DecodeJPEG(const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
+  bitmap.SetSize(0, 0);
+  if (!bytes || count == 0 || count > ULONG_MAX) return false;
+  jpeg_decompress_struct cinfo{};
+  JpegErrors errors;
+  cinfo.err = InstallErrors(errors);
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = LimitScans;
+  bool ok = false;
+  try {
+    ok = Decompress(cinfo, errors, progress, bytes, count, bitmap);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  jpeg_destroy_decompress(&cinfo);
+  if (!ok) bitmap.SetSize(0, 0);
+  return ok;
+}
+
+bool ReadJPEG(const std::string& path, TBitmap24& bitmap) { return ReadWith(DecodeJPEG, path, bitmap); }
+
+std::vector<uint8_t> EncodeJPEG(const TBitmap24& bitmap, int quality) {
+  if (bitmap.Empty()) return {};
+  jpeg_compress_struct cinfo{};
+  JpegErrors errors;
+  cinfo.err = InstallErrors(errors);
+  // libjpeg allocates and grows the buffer itself; it is ours to free.
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  const bool ok = Compress(cinfo, errors, bitmap, quality, &buffer, &size);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> bytes;
+  if (ok) bytes.assign(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+bool WriteJPEG(const std::string& path, const TBitmap24& bitmap, int quality) {
+  return WriteEncoded(path, EncodeJPEG(bitmap, quality));
+}
+
+std::vector<uint8_t> EncodePNG(const TBitmap24& bitmap) {
+  if (bitmap.Empty()) return {};
+  const int width = bitmap.Width(), height = bitmap.Height();
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y)
+    SwapRedBlue(bitmap.ScanLine(y), rgb.data() + static_cast<size_t>(y) * width * 3, width);
+  std::vector<uint8_t> bytes;
+  if (!stbi_write_png_to_func(AppendBytes, &bytes, width, height, 3, rgb.data(), width * 3)) return {};
+  return bytes;
+}
+
+bool WritePNG(const std::string& path, const TBitmap24& bitmap) {
+  return WriteEncoded(path, EncodePNG(bitmap));
+}
+
+}  // namespace ImageFile
