@@ -1,0 +1,145 @@
+// vu3d info: what a load put into the scene, as text or as one JSON object.
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "Commands.h"
+#include "platform/NumberFormat.h"
+#include "scene/Structure3D.h"
+
+namespace cli {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct InfoOptions {
+  std::string file;
+  bool json = false;
+  ImportOptions import;
+};
+
+Json DescribeGroup(const TGroup& group) {
+  Json children = Json::array();
+  for (const auto& child : group.Items) children.push_back(DescribeGroup(*child));
+  return {{"name", group.Name}, {"elements", group.IndexCount}, {"groups", children}};
+}
+
+Json DescribeMaterial(const TMaterial& m) {
+  const TMmapK& map = m.MapKd;
+  return {{"name", m.Name},
+          {"kd", {m.Kd.R, m.Kd.G, m.Kd.B}},
+          {"texture", map.FileName.empty() ? Json() : Json(map.FileName)},
+          {"textureLoaded", map.Loaded},
+          {"textureSize", map.Loaded ? Json{map.Width, map.Height} : Json()}};
+}
+
+Json Describe(const std::string& file, const T3DScene& scene, const std::vector<std::string>& reportLines) {
+  int32_t faces = 0, lines = 0, maxFaceVertices = 0;
+  for (int32_t e = 0; e < scene.ElementCount; ++e) {
+    const TElement& element = *scene.Elements[e];
+    if (element.Kind == ekFace) {
+      ++faces;
+      maxFaceVertices = std::max(maxFaceVertices, element.VertexCount);
+    } else {
+      ++lines;
+    }
+  }
+  Json materials = Json::array();
+  for (int32_t i = 0; i < scene.MaterialCount; ++i) materials.push_back(DescribeMaterial(*scene.Materials[i]));
+  Json groups = Json::array();
+  for (const auto& group : scene.MainGroup.Items) groups.push_back(DescribeGroup(*group));
+  Json warnings = Json::array();
+  for (const auto& line : reportLines)
+    if (line.rfind("WARNING: ", 0) == 0) warnings.push_back(line);
+  return {{"file", file},
+          {"vertices", scene.VertexCount},
+          {"normals", scene.NormalCount},
+          {"texcoords", scene.TexCoordCount},
+          {"paramVertices", scene.ParamVertexCount},
+          {"faces", faces},
+          {"lines", lines},
+          {"maxFaceVertices", maxFaceVertices},
+          {"bbox", {{"min", {scene.MinX, scene.MinY, scene.MinZ}}, {"max", {scene.MaxX, scene.MaxY, scene.MaxZ}}}},
+          {"materials", materials},
+          {"groups", groups},
+          {"warnings", warnings}};
+}
+
+std::string Point(const Json& p) {
+  std::string text = "(";
+  for (size_t i = 0; i < p.size(); ++i)
+    text += (i ? ", " : "") + NumberFormat::FormatGeneral(p[i].get<double>());
+  return text + ")";
+}
+
+void PrintGroups(const Json& groups, const std::string& indent) {
+  for (const auto& g : groups) {
+    std::cout << indent << g["name"].get<std::string>() << ": " << g["elements"] << " elements\n";
+    PrintGroups(g["groups"], indent + "  ");
+  }
+}
+
+void PrintMaterials(const Json& materials) {
+  for (const auto& m : materials) {
+    const Json& kd = m["kd"];
+    std::cout << "  " << m["name"].get<std::string>() << ": Kd " << kd[0] << ' ' << kd[1] << ' ' << kd[2];
+    if (m["texture"].is_null())
+      std::cout << ", no texture\n";
+    else if (m["textureLoaded"])
+      std::cout << ", texture \"" << m["texture"].get<std::string>() << "\" loaded, " << m["textureSize"][0] << " x "
+                << m["textureSize"][1] << '\n';
+    else
+      std::cout << ", texture \"" << m["texture"].get<std::string>() << "\" not loaded\n";
+  }
+}
+
+// The warnings are report lines and have been printed with the report.
+void PrintText(const Json& info) {
+  std::cout << "File: " << info["file"].get<std::string>() << '\n'
+            << "Vertices: " << info["vertices"] << '\n'
+            << "Normals: " << info["normals"] << '\n'
+            << "Texture coordinates: " << info["texcoords"] << '\n'
+            << "Parameter-space vertices: " << info["paramVertices"] << '\n'
+            << "Faces: " << info["faces"] << '\n'
+            << "Lines: " << info["lines"] << '\n'
+            << "Largest face: " << info["maxFaceVertices"] << " vertices\n"
+            << "Bounding box: " << Point(info["bbox"]["min"]) << " to " << Point(info["bbox"]["max"]) << '\n'
+            << "Groups:\n";
+  PrintGroups(info["groups"], "  ");
+  std::cout << "Materials:\n";
+  PrintMaterials(info["materials"]);
+}
+
+int RunInfo(const InfoOptions& options) {
+  auto scene = std::make_unique<T3DScene>();
+  VectorReport report;
+  std::string error;
+  const bool ok = LoadModel(options.file, options.import, *scene, report, error);
+  if (!options.json) PrintReport(report.Lines);
+  if (!ok) {
+    std::cerr << error << '\n';
+    return 1;
+  }
+  const Json info = Describe(options.file, *scene, report.Lines);
+  if (options.json)
+    std::cout << info.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+  else
+    PrintText(info);
+  return 0;
+}
+
+Action Setup(CLI::App& app) {
+  auto options = std::make_shared<InfoOptions>();
+  CLI::App* command = app.add_subcommand(
+      "info", "Load an .obj or .p3d and print its counts, bounding box, groups, materials and warnings");
+  command->add_option("FILE", options->file, "Model to load (.obj or .p3d)")->required();
+  command->add_flag("--json", options->json, "Print one JSON object");
+  AddImportOptions(*command, options->import);
+  return [options] { return RunInfo(*options); };
+}
+
+const Registrar registrar(10, Setup);
+
+}  // namespace
+}  // namespace cli
