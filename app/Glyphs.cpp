@@ -308,6 +308,7 @@ QPixmap AppIconPixmap(int size) {
   p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
   Cube(p, QPointF(30, 35), 26, QColor(230, 140, 40));
   // The light that the viewer moves around the object.
+  p.setPen(Qt::NoPen);
   QRadialGradient glow(QPointF(50, 14), 9);
   glow.setColorAt(0, QColor(255, 250, 200));
   glow.setColorAt(1, QColor(255, 220, 80, 0));

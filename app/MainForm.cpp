@@ -133,6 +133,10 @@ QWidget* TMainForm::BuildTreePanel() {
   TreeScene->header()->setStretchLastSection(false);
   PopupMenuTreeScene = new QMenu(TreeScene);
   PMN_Viewtexture = PopupMenuTreeScene->addAction("View texture");
+  TreeScene->setSelectionMode(QAbstractItemView::SingleSelection);
+  connect(TreeScene, &QTreeWidget::itemClicked, this, &TMainForm::TreeSceneClick);
+  connect(TreeScene, &QTreeWidget::customContextMenuRequested, this, &TMainForm::TreeSceneContextMenu);
+  connect(PMN_Viewtexture, &QAction::triggered, this, &TMainForm::PMN_ViewtextureClick);
 
   auto* layout = new QVBoxLayout(PanelTreeScene);
   layout->setContentsMargins(4, 4, 4, 4);

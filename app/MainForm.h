@@ -5,6 +5,9 @@
 // their dialogs and their answers.
 #include <QMainWindow>
 
+#include "Forms.h"
+#include "shell/SceneTree.h"
+
 class QAction;
 class QButtonGroup;
 class QComboBox;
@@ -95,7 +98,18 @@ public:
   QAction* MN_Features;
   QAction* MN_About;
 
+  // ---- scene tree ----
+  // Mirrors the tree data, which must stay alive until the next call.
+  void ShowSceneTree(const TSceneTree& tree);
+  void TreeSceneClick();
+  void PopupMenuTreeScenePopup();
+  void PMN_ViewtextureClick();
+  QTreeWidgetItem* SelectedTreeNode = nullptr;
+
+  TForms Forms;
+
 private:
+  void TreeSceneContextMenu(const QPoint& position);
   void BuildLayout();
   QWidget* BuildTreePanel();
   QWidget* BuildLightPanel();
