@@ -3,7 +3,7 @@
 //
 // Taken literally, every use test scans all faces and every removal
 // renumbers all of them, which at full capacity runs for hours. Here each
-// pass instead counts once how many face slots hold each entry, tracks the
+// pass instead marks once which entries face slots hold, tracks the
 // removals and merges in an entry table, and renumbers the faces once when
 // the pass ends, leaving the same arrays, counts and face slots. The scene is
 // therefore exact between passes, where the window may repaint.
@@ -104,22 +104,22 @@ private:
 class TEntryTable {
 public:
   TEntryTable(T3DScene& scene, const TChannel& channel, TUsers users)
-      : scene_(scene), channel_(channel), size_(scene.*channel.Count), count_(size_), uses_(size_, 0),
+      : scene_(scene), channel_(channel), size_(scene.*channel.Count), count_(size_), used_(size_, 0),
         links_(size_ + 1), survivors_(size_) {
     for (int32_t entry = 0; entry <= size_; ++entry) links_[entry] = entry;
     ForEachFace(scene, [&](TElement& face) {
       if (users == TUsers::TexturedFace && !IsTextured(scene, face)) return;
       for (int32_t slot : SlotsOf(face, channel))
-        if (slot >= 0 && slot < size_) ++uses_[slot];
+        if (slot >= 0 && slot < size_) used_[slot] = 1;
     });
   }
 
   int32_t Size() const { return size_; }
   bool Survives(int32_t entry) const { return links_[entry] == entry; }
   // Removals never take an entry that a counted slot holds, and a merge adds
-  // slots only to an entry that is never tested again, so the counts of the
-  // start of the pass stay true for every entry that is tested.
-  bool IsUsed(int32_t entry) const { return uses_[entry] > 0; }
+  // slots only to an entry that is never tested again, so what held at the
+  // start of the pass stays true for every entry that is tested.
+  bool IsUsed(int32_t entry) const { return used_[entry] != 0; }
 
   // Entry now at `place`, or -1 when the place is outside the array.
   int32_t EntryAtPlace(int32_t place) const {
@@ -183,7 +183,7 @@ private:
   const TChannel& channel_;
   const int32_t size_;
   int32_t count_;
-  std::vector<int32_t> uses_;
+  std::vector<uint8_t> used_;
   std::vector<int32_t> links_;
   TSurvivorIndex survivors_;
 };
@@ -233,7 +233,8 @@ void RemoveUntexturedFaceTexCoords(T3DScene& scene, Report& report) {
 bool SameXYZ(const T3DVector& a, const T3DVector& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // Open-addressing table of the first entry of each group of entries equal in
-// x, y and z. An entry holding a NaN equals nothing, not even itself.
+// x, y and z. An entry holding a NaN equals nothing, not even itself, and is
+// kept out of the table so that many of them cannot fill one probe chain.
 class TFirstEqualTable {
 public:
   explicit TFirstEqualTable(const std::vector<T3DVector>& entries, int32_t size)
