@@ -1,0 +1,434 @@
+#include "shell/Workbench.h"
+
+#include "auxexport/CameraPathGen.h"
+#include "auxexport/FileSplitter.h"
+#include "export/ZO3VStreamDB.h"
+#include "import/WaveFrontParser.h"
+#include "packed/OptimizedParser.h"
+#include "platform/FileSystem.h"
+#include "platform/MessagePump.h"
+#include "render/Viewer.h"
+#include "scene/Structure3D.h"
+#include "shell/ElementList.h"
+
+namespace {
+
+const TFileDialog OpenDialogOBJ{TFileDialogKind::Open, "Open OBJ file (WAVEFRONT)",
+                                "3D OBJ (WaveFront)|*.obj|Text file|*.txt", false, false};
+const TFileDialog SaveDialogP3D{TFileDialogKind::Save, "Save P3D file", "Packed 3D object file|*.p3d", false, true};
+const TFileDialog OpenDialogP3D{TFileDialogKind::Open, "", "Packed 3D object file|*.p3d", false, false};
+const TFileDialog SaveCaptureDialog{TFileDialogKind::Save, "Save scene capture as Bitmap",
+                                    "Windows Bitmap (*.bmp)|*.bmp|JPEG (*.jpg)|*.jpg", false, true};
+const TFileDialog DlgSaveJava{TFileDialogKind::Save, "", "Java file (*.java)|*.java", false, true};
+const TFileDialog SaveDialogPath{TFileDialogKind::Save, "Save camera path as binary file",
+                                 "Binary file (*.bin)|*.bin", false, false};
+const TFileDialog OpenSplit{TFileDialogKind::Open, "Open file to split",
+                            "Binary file (*.bin)|*.bin|Q3D file (*.q3d)|*.q3d|All files|*.*", false, false};
+
+const char* const NoOutputFileName = "You must specify an ouptut file name";
+
+}  // namespace
+
+// What tells the three single-object exports apart.
+struct TWorkbench::TExportFlow {
+  const char* Caption;
+  const char* Filter;
+  bool Palm;
+  bool TQVConvInfo::*Target;
+  const char* Success;
+  const char* Failure;
+};
+
+// What tells the two pack commands apart.
+struct TWorkbench::TPackFlow {
+  bool Palm;
+  const char* Caption;
+  const char* SaveTitle;
+  const char* Filter;
+  const char* Success;
+  const char* Failure;
+};
+
+// ---- creation and closing ----
+
+TWorkbench::TWorkbench(Report& report, TDialogs dialogs, std::string configFile)
+    : report_(report), dialogs_(std::move(dialogs)), configFile_(std::move(configFile)) {
+  objParser_ = std::make_unique<TObjParser>();
+  scene_ = std::make_unique<T3DScene>();
+  viewer_ = std::make_unique<TViewer>(*scene_);
+  LoadConfigFile();
+  viewer_->InitCamera();
+  viewer_->LightFollowsCamera = false;
+  ConnectOptimizerEvents();
+  exportSettings_ = InitialConvInfo();
+  exporter_ = std::make_unique<TQV3DStreamDB>();
+  ConnectExporterEvents();
+  optimizedParser_ = std::make_unique<TOptimizedParser>();
+}
+
+TWorkbench::~TWorkbench() = default;
+
+void TWorkbench::ConnectOptimizerEvents() {
+  scene_->OnOptimizationStart = [this](T3DScene&, int32_t min, int32_t max) {
+    SetStatus("Optimization...");
+    SetProgress({min, max, min});
+  };
+  scene_->OnOptimizationProgress = [this](T3DScene&, int32_t position) {
+    SetProgress({progress_.Min, progress_.Max, position});
+  };
+  scene_->OnOptimizationEnd = [this](T3DScene&) {
+    SetProgress({progress_.Min, progress_.Max, progress_.Min});
+    SetStatus("Ready");
+    UpdateTreeScene();
+  };
+}
+
+void TWorkbench::ConnectExporterEvents() {
+  exporter_->OnRecordCount = [this](TQV3DStreamDB&, int32_t records) { SetProgress({0, records, 0}); };
+  exporter_->OnProgressDB = [this](TQV3DStreamDB&) {
+    SetProgress({progress_.Min, progress_.Max, progress_.Position + 1});
+  };
+  exporter_->OnEndingDB = [this](TQV3DStreamDB&) { SetProgress({progress_.Min, progress_.Max, 0}); };
+}
+
+void TWorkbench::FormShow() {
+  if (config_.FirstLaunch && dialogs_.About) dialogs_.About();
+  config_.FirstLaunch = false;
+}
+
+void TWorkbench::FormClose() {
+  SaveConfigFile();
+  ClearTree();
+  objParser_.reset();
+  viewer_.reset();
+  scene_.reset();
+  exporter_.reset();
+  optimizedParser_.reset();
+}
+
+// ---- configuration ----
+
+void TWorkbench::LoadConfigFile() {
+  if (!configFile_.empty()) Config::LoadConfigFile(configFile_, config_, recentFiles_);
+  viewer_->RealTimeDepthUpdate = config_.RealTimeDepthUpdate;
+  viewer_->InvertCamMovement = config_.InvertCamMovement;
+  viewer_->WiredWhileMoving = config_.WiredWhileMoving;
+  viewer_->ZoomAutoAfterLoading = config_.ZoomAutoAfterLoading;
+  scene_->SetBackColor(config_.BackColor);
+  scene_->WireColor = config_.WireColor;
+}
+
+void TWorkbench::SaveConfigFile() {
+  if (configFile_.empty()) return;
+  config_.RealTimeDepthUpdate = viewer_->RealTimeDepthUpdate;
+  config_.InvertCamMovement = viewer_->InvertCamMovement;
+  config_.WiredWhileMoving = viewer_->WiredWhileMoving;
+  config_.ZoomAutoAfterLoading = viewer_->ZoomAutoAfterLoading;
+  config_.BackColor = scene_->BackColor;
+  config_.WireColor = scene_->WireColor;
+  // A configuration that cannot be written is no reason to keep the window open.
+  Config::SaveConfigFile(configFile_, config_, recentFiles_);
+}
+
+void TWorkbench::MN_RemoveAllRecentFilesClick() {
+  if (Show(TMessageKind::Confirmation, "Do you really want to remove all recent files?", TMessageButtons::YesNo) ==
+      TModalResult::Yes)
+    ChangeRecentFiles([](TRecentFiles& list) { list.Clear(); });
+}
+
+// ---- what the window shows ----
+
+TModalResult TWorkbench::Show(TMessageKind kind, const std::string& text, TMessageButtons buttons) {
+  if (dialogs_.MessageBox) return dialogs_.MessageBox({kind, text, buttons});
+  return buttons == TMessageButtons::YesNo ? TModalResult::No : TModalResult::Ok;
+}
+
+std::optional<std::string> TWorkbench::ChooseFile(const TFileDialog& dialog, int* filterIndex) {
+  if (!dialogs_.FileDialog) return std::nullopt;
+  std::optional<TFileChoice> choice = dialogs_.FileDialog(dialog);
+  if (!choice || choice->FileNames.empty()) return std::nullopt;
+  if (filterIndex) *filterIndex = choice->FilterIndex;
+  return choice->FileNames.front();
+}
+
+void TWorkbench::SetStatus(const std::string& text) {
+  status_ = text;
+  if (OnStatusChange) OnStatusChange();
+}
+
+void TWorkbench::SetFileLabel(const std::string& text) {
+  fileLabel_ = text;
+  if (OnFileLabelChange) OnFileLabelChange();
+}
+
+void TWorkbench::SetProgress(const TProgressState& state) {
+  progress_ = state;
+  if (OnProgressChange) OnProgressChange();
+}
+
+void TWorkbench::UpdateTreeScene() {
+  ::UpdateTreeScene(*scene_, tree_);
+  if (OnTreeChange) OnTreeChange();
+}
+
+void TWorkbench::ClearTree() {
+  tree_.clear();
+  if (OnTreeChange) OnTreeChange();
+}
+
+void TWorkbench::ChangeRecentFiles(const std::function<void(TRecentFiles&)>& change) {
+  change(recentFiles_);
+  if (OnRecentFilesChange) OnRecentFilesChange();
+}
+
+// ---- loading ----
+
+void TWorkbench::MN_OpenObjFileClick() {
+  if (std::optional<std::string> fileName = ChooseFile(OpenDialogOBJ)) OpenOBJFile(*fileName);
+}
+
+void TWorkbench::ConfigRecentFileClick(const std::string& caption) { OpenOBJFile(caption); }
+
+void TWorkbench::OpenOBJFile(const std::string& fileName) {
+  TImportOptions options{objParser_->ReverseV, objParser_->ReverseU, objParser_->VertexOrder};
+  if (!dialogs_.ImportOptions || !dialogs_.ImportOptions(options)) return;
+  objParser_->ReverseV = options.ReverseV;
+  objParser_->ReverseU = options.ReverseU;
+  objParser_->VertexOrder = options.VertexOrder;
+
+  ChangeRecentFiles([&](TRecentFiles& list) { list.ConfigAddRecentFile(fileName, true); });
+  if (!FileSystem::FileExists(fileName)) {
+    Show(TMessageKind::Error,
+         "The file \"" + fileName + "\" doesn't exist.\n\rIts reference will be removed from the recent list.");
+    ChangeRecentFiles([&](TRecentFiles& list) { list.ConfigRemoveRecentFile(fileName); });
+    return;
+  }
+
+  BeginLoad(fileName);
+  if (objParser_->ParseFile(fileName, *scene_)) {
+    objParser_->ReleaseText();
+    ShowLoadedScene(fileName);
+    report_.Add("Parsing file complete.");
+    if (scene_->HasTexCoordsBelowZero()) report_.Add("WARNING: Some Vt are < 0.");
+    if (scene_->HasTexCoordsAboveOne()) report_.Add("WARNING: Some Vt are > 1.");
+  } else {
+    scene_->Clear();
+    ClearTree();
+    Show(TMessageKind::Error, "Parse Error: \r\n" + objParser_->ErrorMessage);
+    SetFileLabel("none");
+  }
+  SetStatus("Ready");
+}
+
+void TWorkbench::BeginLoad(const std::string& fileName) {
+  SetStatus("Parsing file...");
+  report_.Clear();
+  report_.Add("Parsing file \"" + fileName + "\"...");
+  viewer_->SetFreezeMode();
+  MessagePump::ProcessMessages();
+}
+
+// The tree does not depend on the view, so it is rebuilt before the view
+// reset rather than inside it.
+void TWorkbench::ShowLoadedScene(const std::string& fileName) {
+  UpdateTreeScene();
+  viewer_->ViewLoadedScene();
+  SetFileLabel(fileName);
+}
+
+void TWorkbench::MN_LoadCopyP3DFileClick() {
+  if (std::optional<std::string> fileName = ChooseFile(OpenDialogP3D)) {
+    BeginLoad(*fileName);
+    if (optimizedParser_->LoadFromFile(*fileName, *scene_)) {
+      ShowLoadedScene(*fileName);
+      report_.Add("Parsing file complete.");
+    } else {
+      scene_->Clear();
+      ClearTree();
+      Show(TMessageKind::Error, "Unable to load P3D file: " + *fileName);
+      SetFileLabel("none");
+      report_.Add("Parsing file error, 3D object not loaded.");
+    }
+  }
+  SetStatus("Ready");
+}
+
+// ---- saving ----
+
+void TWorkbench::MN_SaveCopyP3DFileClick() {
+  if (scene_->VertexCount <= 0) {
+    Show(TMessageKind::Warning, "Nothing to save.");
+    return;
+  }
+  std::optional<std::string> fileName = ChooseFile(SaveDialogP3D);
+  if (!fileName) return;
+  scene_->OptimizeVertices(report_);
+  if (optimizedParser_->SaveToFile(*fileName, *scene_))
+    Show(TMessageKind::Confirmation, "File successfully created.");
+  else
+    Show(TMessageKind::Error, "Unable to save/create P3D file: " + *fileName);
+}
+
+void TWorkbench::MN_SaveCaptureClick() {
+  int filterIndex = cfBitmap;
+  std::optional<std::string> fileName = ChooseFile(SaveCaptureDialog, &filterIndex);
+  if (fileName && !viewer_->SaveCapture(*fileName, filterIndex)) Show(TMessageKind::Error, SaveCaptureError);
+}
+
+void TWorkbench::MN_SaveAsJavaClick() {
+  if (!dialogs_.JavaOptions || !dialogs_.JavaOptions(javaRenderClassName_)) return;
+  const std::string prefix = javaRenderClassName_.empty() ? "" : javaRenderClassName_ + ".";
+  std::optional<std::string> fileName = ChooseFile(DlgSaveJava);
+  if (!fileName) return;
+  int32_t result = -1;
+  try {
+    result = scene_->ExportToJava(*fileName, prefix);
+  } catch (const Exception& e) {
+    // Where the application's general error display would show it.
+    Show(TMessageKind::Error, e.Message());
+    return;
+  }
+  if (!scene_->JavaExportMessage.empty()) Show(TMessageKind::Error, scene_->JavaExportMessage);
+  if (result <= 0)
+    Show(TMessageKind::Warning, "File not created, maybe scene is empty.");
+  else
+    Show(TMessageKind::Information, "File successfully created");
+}
+
+void TWorkbench::MN_SavelinebinarycamerapathClick() { SaveCameraPath(false); }
+
+void TWorkbench::MN_SaveREVERSEDlinebinarycamerapathClick() { SaveCameraPath(true); }
+
+void TWorkbench::SaveCameraPath(bool reversed) {
+  std::optional<std::string> fileName = ChooseFile(SaveDialogPath);
+  if (!fileName) return;
+  TCamPathGen generator;
+  if (generator.SaveLineAsPath(*fileName, reversed, *scene_))
+    Show(TMessageKind::Information, "Camera Path successfuly created.");
+  else
+    Show(TMessageKind::Error, "Fail to save Camera Path.");
+}
+
+void TWorkbench::Splitfileinpartsof64kbyteClick() {
+  std::optional<std::string> fileName = ChooseFile(OpenSplit);
+  if (!fileName) return;
+  int32_t parts = 0;
+  if (FileSplitter::SplitFile(*fileName, parts))
+    Show(TMessageKind::Confirmation, "File successfully cut in " + std::to_string(parts) + " parts.");
+  else
+    Show(TMessageKind::Error, "Unable to split the file.");
+}
+
+// ---- exports ----
+
+void TWorkbench::MN_ExporttoPalmDBQVformatClick() {
+  ExportFlow({"Palm Database options", "Palm Database (*.pdb)|*.pdb", true, &TQVConvInfo::MakePDB,
+              "Palm database successfully created (StreamFileDB).", "Fail to create PDB."});
+}
+
+void TWorkbench::Exportloaded3Dobjecttobinaryfile1Click() {
+  ExportFlow({"Binary file options", "Binary file (*.bin)|*.bin", false, &TQVConvInfo::MakeBin,
+              "Binary file successfully created (*.bin).", "Fail to create binary file."});
+}
+
+void TWorkbench::MN_SaveToBinaryQVformatClick() {
+  ExportFlow({"Binary file options", "Binary file (*.q3d)|*.q3d", false, &TQVConvInfo::MakeQ3D,
+              "Q3D file successfully created (.q3d).", "Fail to create Q3D file."});
+}
+
+void TWorkbench::ExportFlow(const TExportFlow& flow) {
+  const TExportDialogSetup setup{flow.Caption, {TFileDialogKind::Save, "", flow.Filter, false, true}, flow.Palm};
+  TQVConvInfo shown = exportSettings_;
+  shown.FileName.clear();
+  if (!dialogs_.ExportOptions || !dialogs_.ExportOptions(setup, shown)) return;
+
+  TQVConvInfo& settings = exportSettings_;
+  if (flow.Palm) settings.DBName.clear();
+  settings.FileName = FileSystem::ChangeFileExt(shown.FileName, "");
+  settings.DBType = shown.DBType;
+  settings.DBCreator = shown.DBCreator;
+  settings.SetBundle = shown.SetBundle;
+  settings.SetBackup = shown.SetBackup;
+  settings.ForceEvenDimensions = shown.ForceEvenDimensions;
+  settings.ExportPixelPerUnit = shown.ExportPixelPerUnit;
+  settings.PixelPerUnit = shown.PixelPerUnit;
+  settings.ObjectName = shown.ObjectName;
+  settings.SizeOptimization = shown.SizeOptimization;
+  if (settings.FileName.empty()) {
+    Show(TMessageKind::Warning, NoOutputFileName);
+    return;
+  }
+
+  if (settings.SizeOptimization) scene_->OptimizeVertices(report_);
+  settings.MakePDB = settings.MakeBin = settings.MakeQ3D = false;
+  settings.*flow.Target = true;
+  if (exporter_->ConvertScene(*scene_, settings, report_))
+    Show(TMessageKind::Confirmation, flow.Success);
+  else
+    Show(TMessageKind::Error, flow.Failure);
+}
+
+void TWorkbench::MN_PackBinary3DfileintoPalmDatabaseClick() {
+  PackFlow({true, "Pack 3D objects into Palm Database", "Save packed 3d objects as PDB",
+            "Palm database (*.pdb)|*.pdb", "Palm database successfully created (StreamFileDB).",
+            "Fail to create PDB."});
+}
+
+void TWorkbench::MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click() {
+  PackFlow({false, "Pack 3D objects to binary file", "Save packed 3d objects as binary", "Binary file (*.bin)|*.bin",
+            "Binary file successfully created.", "Fail to create binary file."});
+}
+
+void TWorkbench::PackFlow(const TPackFlow& flow) {
+  const TPackDialogSetup setup{flow.Caption, {TFileDialogKind::Save, flow.SaveTitle, flow.Filter, false, true},
+                               flow.Palm};
+  if (!dialogs_.PackFiles || !dialogs_.PackFiles(setup, packFields_)) return;
+
+  TQVConvInfo settings{};
+  settings.FileName = packFields_.FileName;
+  if (flow.Palm) {
+    settings.DBType = packFields_.Type;
+    settings.DBCreator = packFields_.Creator;
+    settings.SetBundle = packFields_.SetBundle;
+    settings.SetBackup = packFields_.SetBackup;
+  }
+  // Without a name the binary pack would write a hidden ".bin" in the
+  // working folder and call it a success.
+  if (settings.FileName.empty()) {
+    Show(TMessageKind::Warning, NoOutputFileName);
+    return;
+  }
+
+  const bool done = flow.Palm ? exporter_->PackToPDB(packList_.Files(), settings, report_)
+                              : exporter_->PackToBin(packList_.Files(), settings, report_);
+  if (done)
+    Show(TMessageKind::Confirmation, flow.Success);
+  else
+    Show(TMessageKind::Error, flow.Failure);
+}
+
+// ---- Scene menu ----
+
+void TWorkbench::MN_ClearSceneClick() {
+  ClearTree();
+  scene_->Clear();
+  objParser_->ReleaseText();
+  SetFileLabel("none");
+  SetStatus("Ready");
+  scene_->Render();
+  scene_->PaintFrame();
+}
+
+void TWorkbench::MN_OptimzeverticesClick() { scene_->OptimizeVertices(report_); }
+
+void TWorkbench::MN_ShowelementlistClick(char decimalSeparator) {
+  if (dialogs_.ElementList) dialogs_.ElementList(ElementListLines(*scene_, decimalSeparator));
+}
+
+void TWorkbench::PMN_ViewtextureClick(const TTreeNode* selected) {
+  if (!selected) return;
+  if (!selected->Bitmap)
+    Show(TMessageKind::Error, "Unable to load texture");
+  else if (dialogs_.TexturePreview)
+    dialogs_.TexturePreview(*selected->Bitmap);
+}

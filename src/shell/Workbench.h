@@ -1,0 +1,221 @@
+#pragma once
+// The application without its widgets: the objects the main window owns and
+// every command of its menus, each with its order of steps and its messages.
+//
+// A front end (the desktop window, the command-line tool, a test) gives the
+// workbench a Report for the report panel and a TDialogs whose callbacks
+// stand for the modal dialogs and message boxes; it calls the command
+// methods and shows the state the workbench keeps: status label, file label,
+// progress bar, scene tree and recent-file list, each announced by its
+// change event.
+//
+// Construction is the main window's creation and FormClose its closing: the
+// configuration is read in the first and written in the second.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "export/QVdefinitions.h"
+#include "platform/Report.h"
+#include "shell/Config.h"
+#include "shell/Dialogs.h"
+#include "shell/PackList.h"
+#include "shell/RecentFiles.h"
+#include "shell/SceneTree.h"
+
+class T3DScene;
+class TBitmap24;
+class TObjParser;
+class TOptimizedParser;
+class TQV3DStreamDB;
+class TViewer;
+
+// The options of the OBJ import dialog; the parser keeps them between imports.
+struct TImportOptions {
+  bool ReverseV = true;
+  bool ReverseU = false;
+  // 1: faces run clockwise, 2: counter-clockwise.
+  uint8_t VertexOrder = 2;
+};
+
+// How one export flow sets up the options dialog before showing it.
+struct TExportDialogSetup {
+  std::string Caption;
+  // The save dialog behind the "..." button.
+  TFileDialog SaveDialog;
+  // Type, creator and the two bit boxes apply to the Palm database only.
+  bool PalmFieldsEnabled = false;
+};
+
+// How one pack command sets up the pack dialog before showing it.
+struct TPackDialogSetup {
+  std::string Caption;
+  TFileDialog SaveDialog;
+  // The "Properties" group (type, creator, bits) shows for the Palm target.
+  bool PropertiesVisible = false;
+};
+
+// The fields of the pack dialog besides its file list; they keep their
+// contents from one opening to the next.
+struct TPackFields {
+  std::string Creator = "ZZZZ";
+  std::string Type = "strm";
+  bool SetBackup = false;
+  bool SetBundle = false;
+  std::string FileName;
+};
+
+// The progress bar.
+struct TProgressState {
+  int32_t Min = 0;
+  int32_t Max = 100;
+  int32_t Position = 0;
+  bool operator==(const TProgressState&) const = default;
+};
+
+// The modal parts of the window. A callback left empty stands for a dialog
+// the user cancels and a message box the user closes at once (OK, or No to
+// a question).
+struct TDialogs {
+  std::function<TModalResult(const TMessage&)> MessageBox;
+  std::function<std::optional<TFileChoice>(const TFileDialog&)> FileDialog;
+  // Shows the options and edits them; true for OK.
+  std::function<bool(TImportOptions&)> ImportOptions;
+  // Shows the settings and, on OK, stores what the user confirmed into them
+  // (the file name as typed); true for OK.
+  std::function<bool(const TExportDialogSetup&, TQVConvInfo&)> ExportOptions;
+  // Shows the pack dialog over PackList() and the fields; true for OK.
+  std::function<bool(const TPackDialogSetup&, TPackFields&)> PackFiles;
+  // Edits the render class name; true for OK.
+  std::function<bool(std::string& renderClassName)> JavaOptions;
+  std::function<void()> About;
+  std::function<void(const std::vector<std::string>& lines)> ElementList;
+  std::function<void(const TBitmap24& texture)> TexturePreview;
+};
+
+class TWorkbench {
+public:
+  // The main window's creation. An empty configFile reads and writes no
+  // configuration (the command-line tool); the window passes
+  // Config::DefaultConfigFile().
+  TWorkbench(Report& report, TDialogs dialogs, std::string configFile);
+  ~TWorkbench();
+  TWorkbench(const TWorkbench&) = delete;
+  TWorkbench& operator=(const TWorkbench&) = delete;
+
+  // ---- main window ----
+  // Shows the About box on the very first start.
+  void FormShow();
+  // Writes the configuration, then releases the scene and its companions;
+  // nothing else may be called afterwards.
+  void FormClose();
+
+  // ---- File menu ----
+  void MN_OpenObjFileClick();
+  // One import from start to end: options dialog, recent list, parse, view
+  // reset, tree, labels and report.
+  void OpenOBJFile(const std::string& fileName);
+  void ConfigRecentFileClick(const std::string& caption);
+  void MN_SaveCopyP3DFileClick();
+  void MN_LoadCopyP3DFileClick();
+  void MN_SaveCaptureClick();
+  void MN_SaveAsJavaClick();
+  void MN_RemoveAllRecentFilesClick();
+
+  // ---- Scene menu ----
+  void MN_ClearSceneClick();
+  void MN_OptimzeverticesClick();
+  // The element list, numbers with the user's decimal separator.
+  void MN_ShowelementlistClick(char decimalSeparator);
+
+  // ---- VU++ menu ----
+  void MN_ExporttoPalmDBQVformatClick();
+  void Exportloaded3Dobjecttobinaryfile1Click();
+  void MN_SaveToBinaryQVformatClick();
+  void MN_PackBinary3DfileintoPalmDatabaseClick();
+  void MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click();
+  void MN_SavelinebinarycamerapathClick();
+  void MN_SaveREVERSEDlinebinarycamerapathClick();
+  void Splitfileinpartsof64kbyteClick();
+
+  // ---- tree popup ----
+  void PMN_ViewtextureClick(const TTreeNode* selected);
+
+  // ---- what the window shows ----
+  const std::string& Status() const { return status_; }
+  const std::string& FileLabel() const { return fileLabel_; }
+  const TProgressState& Progress() const { return progress_; }
+  const TSceneTree& Tree() const { return tree_; }
+  const TRecentFiles& RecentFiles() const { return recentFiles_; }
+  bool FirstLaunch() const { return config_.FirstLaunch; }
+
+  std::function<void()> OnStatusChange;
+  std::function<void()> OnFileLabelChange;
+  std::function<void()> OnProgressChange;
+  std::function<void()> OnTreeChange;
+  std::function<void()> OnRecentFilesChange;
+
+  // ---- the owned objects ----
+  T3DScene& Scene() { return *scene_; }
+  TObjParser& ObjParser() { return *objParser_; }
+  TViewer& Viewer() { return *viewer_; }
+  TQV3DStreamDB& Exporter() { return *exporter_; }
+  TOptimizedParser& PackedParser() { return *optimizedParser_; }
+  // Kept between exports for the run; never stored in the configuration.
+  TQVConvInfo& ExportSettings() { return exportSettings_; }
+  // The pack dialog's file list, kept for the run.
+  TPackList& PackList() { return packList_; }
+  TPackFields& PackFields() { return packFields_; }
+  const std::string& ConfigFile() const { return configFile_; }
+
+private:
+  struct TExportFlow;
+  struct TPackFlow;
+
+  void LoadConfigFile();
+  void SaveConfigFile();
+  void ConnectOptimizerEvents();
+  void ConnectExporterEvents();
+
+  TModalResult Show(TMessageKind kind, const std::string& text, TMessageButtons buttons = TMessageButtons::Ok);
+  std::optional<std::string> ChooseFile(const TFileDialog& dialog, int* filterIndex = nullptr);
+
+  void SetStatus(const std::string& text);
+  void SetFileLabel(const std::string& text);
+  void SetProgress(const TProgressState& state);
+  void UpdateTreeScene();
+  void ClearTree();
+  void ChangeRecentFiles(const std::function<void(TRecentFiles&)>& change);
+
+  // The steps a load shares before and after its reader.
+  void BeginLoad(const std::string& fileName);
+  void ShowLoadedScene(const std::string& fileName);
+
+  void ExportFlow(const TExportFlow& flow);
+  void PackFlow(const TPackFlow& flow);
+  void SaveCameraPath(bool reversed);
+
+  Report& report_;
+  TDialogs dialogs_;
+  std::string configFile_;
+  TConfig config_;
+  TRecentFiles recentFiles_;
+
+  std::unique_ptr<TObjParser> objParser_;
+  std::unique_ptr<T3DScene> scene_;
+  std::unique_ptr<TViewer> viewer_;
+  TQVConvInfo exportSettings_;
+  std::unique_ptr<TQV3DStreamDB> exporter_;
+  std::unique_ptr<TOptimizedParser> optimizedParser_;
+
+  TPackList packList_;
+  TPackFields packFields_;
+  std::string javaRenderClassName_;
+
+  std::string status_ = "Ready";
+  std::string fileLabel_ = "none";
+  TProgressState progress_;
+  TSceneTree tree_;
+};
