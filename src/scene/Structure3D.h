@@ -231,7 +231,14 @@ public:
   std::function<void(T3DScene& sender)> OnOptimizationEnd;
 
   // ---- Java export (auxexport/JavaExport.cpp) ----
+  // Writes FileName with the extension ".java"; Prefix goes before every
+  // method name. ElementCount, or −1 when the scene is empty or not made of
+  // faces of at most three vertices (nothing is written then). Raises
+  // EFileError when the file cannot be written; no partial file remains.
   int32_t ExportToJava(const std::string& fileName, const std::string& prefix);
+  // The error box the last export asked for ("Some faces are not
+  // triangular\nExportation aborted."), empty when none.
+  std::string JavaExportMessage;
 
   // ---- render state, continued ----
   // ZBuffer[y * ViewWidth + x]; undefined until the next Render.

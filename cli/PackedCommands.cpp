@@ -1,0 +1,123 @@
+// The .p3d and .java writers of `convert`, and the .p3d decoder of `inspect`.
+#include <iostream>
+#include <memory>
+
+#include "Commands.h"
+#include "packed/OptimizedParser.h"
+#include "platform/ByteStream.h"
+#include "platform/FileSystem.h"
+#include "platform/NumberFormat.h"
+#include "scene/Structure3D.h"
+
+namespace cli {
+
+// As the save command does, the file holds the optimized scene.
+bool WritePackedFile(T3DScene& scene, const std::string& out, Report& report, std::string& message) {
+  if (scene.VertexCount <= 0) {
+    message = "Nothing to save.";
+    return false;
+  }
+  scene.OptimizeVertices(report);
+  TOptimizedParser parser;
+  if (!parser.SaveToFile(out, scene)) {
+    message = "Unable to save/create P3D file: " + out;
+    return false;
+  }
+  message = "File successfully created.";
+  return true;
+}
+
+bool WriteJavaFile(T3DScene& scene, const std::string& out, const std::string& className, Report&,
+                   std::string& message) {
+  const std::string prefix = className.empty() ? "" : className + ".";
+  try {
+    if (scene.ExportToJava(out, prefix) <= 0) {
+      const std::string& aborted = scene.JavaExportMessage;
+      message = (aborted.empty() ? "" : aborted + "\n") + "File not created, maybe scene is empty.";
+      return false;
+    }
+  } catch (const std::exception& e) {
+    message = e.what();
+    return false;
+  }
+  message = "File successfully created";
+  return true;
+}
+
+namespace {
+
+std::string Real(double value) { return NumberFormat::FormatGeneral(value, '.'); }
+
+std::string IndexList(const int32_t* slots, int32_t n) {
+  std::string text;
+  for (int32_t i = 0; i < n; ++i) text += (i ? " " : "") + std::to_string(slots[i]);
+  return "[" + text + "]";
+}
+
+void PrintMaterials(const T3DScene& scene, std::ostream& out) {
+  out << "Materials: " << scene.MaterialCount - 1 << '\n';
+  for (int32_t m = 1; m < scene.MaterialCount; ++m) {
+    const TMaterial& material = *scene.Materials[m];
+    const TMmapK& map = material.MapKd;
+    out << "  " << material.Name << ": Kd " << Real(material.Kd.Rf) << ' ' << Real(material.Kd.Gf) << ' '
+        << Real(material.Kd.Bf);
+    if (map.Loaded)
+      out << ", texture \"" << map.FileName << "\" loaded, " << map.Width << " x " << map.Height << '\n';
+    else if (!map.FileName.empty())
+      out << ", texture \"" << map.FileName << "\" not loaded\n";
+    else
+      out << ", no texture\n";
+  }
+}
+
+// The file keeps faces and lines apart, so each kind is listed on its own.
+void PrintElements(const T3DScene& scene, uint8_t kind, std::ostream& out) {
+  int32_t count = 0;
+  for (int32_t e = 0; e < scene.ElementCount; ++e) count += scene.Elements[e]->Kind == kind;
+  out << (kind == ekFace ? "Faces: " : "Lines: ") << count << '\n';
+  for (int32_t e = 0, k = 0; e < scene.ElementCount; ++e) {
+    const TElement& element = *scene.Elements[e];
+    if (element.Kind != kind) continue;
+    out << "  " << k++ << ": vertices " << IndexList(element.VertexIndexes, element.VertexCount);
+    if (kind == ekFace) {
+      out << ", normals " << (element.HasNormals ? IndexList(element.NormalIndexes, element.VertexCount) : "none");
+      out << ", texcoords "
+          << (element.HasTexCoords ? IndexList(element.TexCoordIndexes, element.VertexCount) : "none");
+    }
+    out << ", material " << element.MaterialIndex - 1 << '\n';
+  }
+}
+
+}  // namespace
+
+// The reader itself decides what is well formed: the structure printed is
+// that of the scene it loaded. Like the reader, it opens the name with the
+// extension ".p3d".
+bool InspectPackedFile(const std::string& path, std::ostream& out, std::string& error) {
+  const std::string file = FileSystem::ChangeFileExt(path, ".p3d");
+  std::vector<uint8_t> bytes;
+  if (!FileSystem::ReadFile(file, bytes)) {
+    error = "Cannot read " + file;
+    return false;
+  }
+  auto scene = std::make_unique<T3DScene>();
+  TOptimizedParser parser;
+  if (!parser.LoadFromFile(file, *scene)) {
+    error = "Not a valid .p3d file: " + parser.FailureReason;
+    return false;
+  }
+  ByteStream header(std::move(bytes));
+  const std::string magic = header.ReadString(4);
+  const auto version = static_cast<int32_t>(header.ReadLE32());
+  out << "File: " << file << " (" << header.Size() << " bytes)\n"
+      << "Magic: " << magic << ", version " << version << '\n';
+  PrintMaterials(*scene, out);
+  out << "Vertices: " << scene->VertexCount << '\n'
+      << "Normals: " << scene->NormalCount << '\n'
+      << "Texture coordinates: " << scene->TexCoordCount << '\n';
+  PrintElements(*scene, ekFace, out);
+  PrintElements(*scene, ekLine, out);
+  return true;
+}
+
+}  // namespace cli

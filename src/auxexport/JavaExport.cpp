@@ -1,0 +1,178 @@
+// The scene as a fragment of Java source: calls that, made on the 3D render
+// class of an applet, rebuild the object there. The applet draws triangles
+// only, so only scenes of faces of at most three vertices are exported.
+// The comments of the text are French and written in Windows-1252.
+#include <strings.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "platform/NumberFormat.h"
+#include "scene/Structure3D.h"
+
+namespace {
+
+const char* const NotTriangular = "Some faces are not triangular\nExportation aborted.";
+const char* const NoSlots = "-1, -1, -1, ";
+
+class TJavaSource {
+public:
+  TJavaSource(const T3DScene& scene, const std::string& prefix) : scene_(scene), prefix_(prefix) {}
+
+  std::vector<std::string> Build();
+
+private:
+  void Add(const std::string& line) { lines_.push_back(line); }
+  void Call(const std::string& method, const std::string& args) { Add("  " + prefix_ + method + "(" + args + ");"); }
+  void Textures();
+  void Points(const char* method, const std::vector<T3DVector>& entries, int32_t count, bool withZ);
+  std::string FaceArgs(const TElement& face) const;
+  int32_t TextureIndex(const TMaterial& material) const;
+
+  const T3DScene& scene_;
+  const std::string& prefix_;
+  std::vector<std::string> lines_;
+  std::vector<std::string> textures_;
+};
+
+std::string Real(double value) { return NumberFormat::FormatGeneral(value, '.') + "f"; }
+
+// Slots 0 to 2 of an index list, each followed by ", ". Slots past the
+// element's VertexCount hold 0.
+std::string Slots(const int32_t* slots) {
+  std::string text;
+  for (int i = 0; i < 3; ++i) text += std::to_string(slots[i]) + ", ";
+  return text;
+}
+
+// Any file name must give valid Java, so the characters that cannot stand
+// as they are inside a string literal are escaped.
+std::string JavaString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"')
+      out += std::string("\\") + c;
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
+  }
+  return out + "\"";
+}
+
+std::string TextureName(const TMaterial& material) { return FileSystem::FileName(material.MapKd.FileName); }
+
+std::vector<std::string> TJavaSource::Build() {
+  Add("  /* Module JavaExport - VU++ 3D Object Converter - 2009      */");
+  Add("  /* Logiciel pour Palm OS - ajout support JAVA le 24/07/2009 */");
+  Add("");
+  Add("  // redimensionnemt des tableaux");
+  Add("  // param\xE8tres, dans l'ordre, nombre de V, Vn, Vt, Faces");
+  Add("");
+  Call("redimArray", std::to_string(scene_.VertexCount) + "," + std::to_string(scene_.NormalCount) + "," +
+                         std::to_string(scene_.TexCoordCount) + "," + std::to_string(scene_.ElementCount));
+  Add("");
+  Add("  // Liste des textures utilis\xE9" "es");
+  Add("");
+  Textures();
+  Add("");
+  Add("  // liste des sommets");
+  Add("  // Dans l'ordre: X, Y, Z ");
+  Add("");
+  Points("addV", scene_.Vertices, scene_.VertexCount, true);
+  Add("");
+  Add("  // liste des vecteurs normaux");
+  Add("  // Dans l'ordre: X, Y, Z ");
+  Add("");
+  Points("addVN", scene_.Normals, scene_.NormalCount, true);
+  Add("");
+  Add("  // liste des coord. texture");
+  Add("  // Dans l'ordre: U, V");
+  Add("");
+  Points("addVT", scene_.TexCoords, scene_.TexCoordCount, false);
+  Add("");
+  Add("  // liste des normales aux faces (autant que de faces)");
+  Add("  // Dans l'ordre: X, Y, Z ");
+  Add("");
+  for (int32_t e = 0; e < scene_.ElementCount; ++e) {
+    const T3DVector& n = scene_.Elements[e]->Normal;
+    Call("addFaceNormal", Real(n.x) + ", " + Real(n.y) + ", " + Real(n.z));
+  }
+  Add("");
+  Add("  // liste des faces triangulaires, dans l'ordre:");
+  Add("  // Dans l'ordre: V1, V2, V3, Vn1, Vn2, Vn3,");
+  Add("  //                Vt1, Vt2, Vt3, index texture");
+  Add("  // Si pas de texture, alors l'index de texture est");
+  Add("  // remplac\xE9 par la -(couleur 24 bit RGB) de la face");
+  Add("");
+  for (int32_t e = 0; e < scene_.ElementCount; ++e) Call("addFACE", FaceArgs(*scene_.Elements[e]));
+  Add("");
+  Add("  /* Fin description objet 3D                                 */");
+  return std::move(lines_);
+}
+
+// An empty name first, then the file name of every loaded diffuse map, in
+// material order; a file shared by two materials is listed twice.
+void TJavaSource::Textures() {
+  Call("setTextureToObject", JavaString(""));
+  for (int32_t m = 0; m < scene_.MaterialCount; ++m) {
+    const TMaterial& material = *scene_.Materials[m];
+    if (!material.MapKd.Loaded) continue;
+    textures_.push_back(TextureName(material));
+    Call("setTextureToObject", JavaString(textures_.back()));
+  }
+}
+
+void TJavaSource::Points(const char* method, const std::vector<T3DVector>& entries, int32_t count, bool withZ) {
+  for (int32_t i = 0; i < count; ++i) {
+    const T3DVector& p = entries[i];
+    Call(method, Real(p.x) + ", " + Real(p.y) + (withZ ? ", " + Real(p.z) : ""));
+  }
+}
+
+// A textured face ends with its texture index, an untextured one with its
+// negated 24-bit colour.
+std::string TJavaSource::FaceArgs(const TElement& face) const {
+  std::string args = Slots(face.VertexIndexes);
+  args += face.HasNormals ? Slots(face.NormalIndexes) : NoSlots;
+  const TMaterial& material = *scene_.Materials[face.MaterialIndex];
+  if (material.MapKd.Loaded || face.HasTexCoords)
+    return args + Slots(face.TexCoordIndexes) + std::to_string(TextureIndex(material));
+  const TMColor& kd = material.Kd;
+  // 64 bits: channels read from a library may lie far outside 0..255.
+  const int64_t color = int64_t{kd.R} * 65536 + int64_t{kd.G} * 256 + kd.B;
+  return args + NoSlots + std::to_string(-color);
+}
+
+// The first listed texture of the same file name, in any letter case.
+int32_t TJavaSource::TextureIndex(const TMaterial& material) const {
+  const std::string name = TextureName(material);
+  for (size_t i = 0; i < textures_.size(); ++i)
+    if (strcasecmp(textures_[i].c_str(), name.c_str()) == 0) return static_cast<int32_t>(i);
+  return -1;
+}
+
+}  // namespace
+
+int32_t T3DScene::ExportToJava(const std::string& fileName, const std::string& prefix) {
+  JavaExportMessage.clear();
+  if (ElementCount < 1) return -1;
+  for (int32_t e = 0; e < ElementCount; ++e) {
+    if (Elements[e]->Kind != ekFace) return -1;
+    if (Elements[e]->VertexCount > 3) {
+      JavaExportMessage = NotTriangular;
+      return -1;
+    }
+  }
+  std::string text;
+  for (const std::string& line : TJavaSource(*this, prefix).Build()) text += line + "\r\n";
+  const std::string path = FileSystem::ChangeFileExt(fileName, ".java");
+  std::string why;
+  if (!FileSystem::WriteFileAtomic(path, text.data(), text.size(), &why))
+    throw EFileError("Cannot create file \"" + path + "\". " + why);
+  return ElementCount;
+}

@@ -1,0 +1,327 @@
+#include "packed/OptimizedParser.h"
+
+#include <strings.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ByteStream.h"
+#include "platform/Exception.h"
+#include "platform/FileSystem.h"
+#include "platform/ImageFile.h"
+#include "scene/Structure3D.h"
+
+namespace {
+
+constexpr int32_t FileVersion = 1;
+const char* const Magic = "PK3D";
+const char* const NoTexture = "notexture";
+
+void WriteInt32(ByteStream& stream, int32_t value) { stream.WriteLE32(static_cast<uint32_t>(value)); }
+int32_t ReadInt32(ByteStream& stream) { return static_cast<int32_t>(stream.ReadLE32()); }
+
+bool SameText(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+int32_t CountElements(const T3DScene& scene, uint8_t kind) {
+  int32_t count = 0;
+  for (int32_t e = 0; e < scene.ElementCount; ++e)
+    if (scene.Elements[e]->Kind == kind) ++count;
+  return count;
+}
+
+void WriteIndexes(ByteStream& stream, const int32_t* slots, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) WriteInt32(stream, slots[i]);
+}
+
+// The colour channels are the truncation of 255 × the value read; a value
+// whose truncation is no 32-bit integer (or no number at all) cannot come
+// from a colour and refuses the file.
+int32_t TruncateChannel(double value) {
+  const double scaled = 255 * value;
+  if (!(scaled > -2147483649.0 && scaled < 2147483648.0)) throw EOptimizedParser("Colour value out of range");
+  return static_cast<int32_t>(scaled);
+}
+
+// An element holds at most MaxElementVertices vertices.
+int32_t ReadElementSize(ByteStream& stream) {
+  const int32_t n = ReadInt32(stream);
+  if (n < 0 || n > MaxElementVertices)
+    throw EOptimizedParser("Element of " + std::to_string(n) + " vertices");
+  return n;
+}
+
+// Indexes the scene follows must address an entry in use (limit = the
+// count); those of a list whose flag is off are still read by some scene
+// checks, so they must at least lie inside the arrays (limit = MaxVertices).
+void ReadIndexes(ByteStream& stream, int32_t* slots, int32_t n, int32_t limit) {
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t index = ReadInt32(stream);
+    if (index < 0 || index >= limit) throw EOptimizedParser("Index " + std::to_string(index) + " out of range");
+    slots[i] = index;
+  }
+}
+
+// Stored as MaterialIndex − 1, so −1 stands for material 0.
+int32_t ReadMaterialIndex(ByteStream& stream, const T3DScene& scene) {
+  const int64_t index = int64_t{ReadInt32(stream)} + 1;
+  if (index < 0 || index >= scene.MaterialCount)
+    throw EOptimizedParser("Material " + std::to_string(index) + " out of range");
+  return static_cast<int32_t>(index);
+}
+
+T3DVector ReadPoint(ByteStream& stream) {
+  T3DVector v;
+  v.x = stream.ReadLEDouble();
+  v.y = stream.ReadLEDouble();
+  v.z = stream.ReadLEDouble();
+  return v;
+}
+
+void WritePoint(ByteStream& stream, const T3DVector& v) {
+  stream.WriteLEDouble(v.x);
+  stream.WriteLEDouble(v.y);
+  stream.WriteLEDouble(v.z);
+}
+
+}  // namespace
+
+// ---- writing ----
+
+bool TOptimizedParser::SaveToFile(const std::string& fileName, T3DScene& scene) {
+  Scene = &scene;
+  if (scene.VertexCount <= 0) {
+    ErrorMessage = "Nothing to save.";
+    FailureReason = ErrorMessage;
+    return false;
+  }
+  try {
+    ByteStream stream;
+    WriteSignature(stream, Magic);
+    WriteInt32(stream, FileVersion);
+    WriteMaterials(stream);
+    WriteCoordinates(stream);
+    WriteElements(stream);
+    std::string why;
+    const std::string path = FileSystem::ChangeFileExt(fileName, ".p3d");
+    if (!FileSystem::WriteFileAtomic(path, stream.Bytes(), &why))
+      throw EFileError("Cannot create " + path + ": " + why);
+    return true;
+  } catch (const std::exception& e) {
+    FailureReason = e.what();
+    return false;
+  }
+}
+
+// Material 0, "default", exists in every scene and is not stored.
+void TOptimizedParser::WriteMaterials(ByteStream& stream) const {
+  WriteInt32(stream, Scene->MaterialCount - 1);
+  for (int32_t m = 1; m < Scene->MaterialCount; ++m) {
+    const TMaterial& material = *Scene->Materials[m];
+    stream.WriteLEDouble(material.Kd.Rf);
+    stream.WriteLEDouble(material.Kd.Gf);
+    stream.WriteLEDouble(material.Kd.Bf);
+    WriteCString(stream, material.MapKd.Loaded ? material.MapKd.FileName : NoTexture);
+  }
+}
+
+void TOptimizedParser::WriteCoordinates(ByteStream& stream) const {
+  const T3DScene& scene = *Scene;
+  WriteInt32(stream, scene.VertexCount);
+  for (int32_t i = 0; i < scene.VertexCount; ++i) WritePoint(stream, scene.Vertices[i]);
+  WriteInt32(stream, scene.NormalCount);
+  for (int32_t i = 0; i < scene.NormalCount; ++i) WritePoint(stream, scene.Normals[i]);
+  WriteInt32(stream, scene.TexCoordCount);
+  for (int32_t i = 0; i < scene.TexCoordCount; ++i) {
+    stream.WriteLEDouble(scene.TexCoords[i].x);
+    stream.WriteLEDouble(scene.TexCoords[i].y);
+  }
+}
+
+// All faces first, then all lines, each kind in the order of Elements.
+void TOptimizedParser::WriteElements(ByteStream& stream) const {
+  const T3DScene& scene = *Scene;
+  WriteInt32(stream, CountElements(scene, ekFace));
+  for (int32_t e = 0; e < scene.ElementCount; ++e) {
+    const TElement& face = *scene.Elements[e];
+    if (face.Kind != ekFace) continue;
+    WriteInt32(stream, face.VertexCount);
+    WriteIndexes(stream, face.VertexIndexes, face.VertexCount);
+    stream.WriteU8(face.HasNormals ? 1 : 0);
+    WriteIndexes(stream, face.NormalIndexes, face.VertexCount);
+    stream.WriteU8(face.HasTexCoords ? 1 : 0);
+    WriteIndexes(stream, face.TexCoordIndexes, face.VertexCount);
+    WriteInt32(stream, face.MaterialIndex - 1);
+    WritePoint(stream, face.Normal);
+  }
+  WriteInt32(stream, CountElements(scene, ekLine));
+  for (int32_t e = 0; e < scene.ElementCount; ++e) {
+    const TElement& line = *scene.Elements[e];
+    if (line.Kind != ekLine) continue;
+    WriteInt32(stream, line.VertexCount);
+    WriteIndexes(stream, line.VertexIndexes, line.VertexCount);
+    WriteInt32(stream, line.MaterialIndex - 1);
+  }
+}
+
+// ---- reading ----
+
+bool TOptimizedParser::LoadFromFile(const std::string& fileName, T3DScene& scene) {
+  Scene = &scene;
+  scene.RenderEnabled = false;
+  try {
+    scene.Clear();
+    FileDir = FileSystem::FileDir(fileName);
+    const std::string path = FileSystem::ChangeFileExt(fileName, ".p3d");
+    scene.MinZ = scene.MaxZ = scene.MinY = scene.MaxY = scene.MinX = scene.MaxX = 0;
+    std::vector<uint8_t> bytes;
+    if (!FileSystem::ReadFile(path, bytes)) throw EFileError("Cannot open " + path);
+    ByteStream stream(std::move(bytes));
+    if (!SameText(ReadSignature(stream), Magic)) throw EOptimizedParser("Invalid file format");
+    ReadInt32(stream);  // every version so far has the same layout
+    ReadMaterials(stream);
+    ReadCoordinates(stream);
+    ReadFaces(stream);
+    ReadLines(stream);
+    FinishLoad();
+    scene.RenderEnabled = true;
+    return true;
+  } catch (const std::exception& e) {
+    FailureReason = e.what();
+    scene.Clear();
+    scene.RenderEnabled = true;
+    return false;
+  }
+}
+
+// Every count loop below ends at the latest when the scene's capacity raises
+// or the bytes run out, so a hostile count costs neither memory nor time.
+void TOptimizedParser::ReadMaterials(ByteStream& stream) {
+  const int32_t count = ReadInt32(stream);
+  for (int32_t m = 1; m <= count; ++m) {
+    Scene->AddMaterial("material_" + std::to_string(m));
+    TMaterial& material = *Scene->CurrentMaterial;
+    material.Kd.Rf = stream.ReadLEDouble();
+    material.Kd.Gf = stream.ReadLEDouble();
+    material.Kd.Bf = stream.ReadLEDouble();
+    material.Kd.R = TruncateChannel(material.Kd.Rf);
+    material.Kd.G = TruncateChannel(material.Kd.Gf);
+    material.Kd.B = TruncateChannel(material.Kd.Bf);
+    const std::string texture = ReadCString(stream);
+    if (!SameText(texture, NoTexture)) AttachTexture(material.MapKd, texture);
+  }
+}
+
+// The name is resolved against the folder of the .p3d file, not the one the
+// scene was first imported from.
+void TOptimizedParser::AttachTexture(TMmapK& map, const std::string& texture) const {
+  map.FileName = texture;
+  auto bitmap = std::make_unique<TBitmap24>();
+  // Names written on Windows use '\' between folders.
+  if (!LoadTexture(FileSystem::NativePath(FileDir + texture), *bitmap)) return;
+  map.Width = bitmap->Width();
+  map.Height = bitmap->Height();
+  map.Bitmap = std::move(bitmap);
+  map.Loaded = true;
+}
+
+void TOptimizedParser::ReadCoordinates(ByteStream& stream) {
+  T3DScene& scene = *Scene;
+  for (int32_t i = 0, count = ReadInt32(stream); i < count; ++i) scene.AddVertex(ReadPoint(stream));
+  for (int32_t i = 0, count = ReadInt32(stream); i < count; ++i) scene.AddNormal(ReadPoint(stream));
+  for (int32_t i = 0, count = ReadInt32(stream); i < count; ++i) {
+    T3DVector uv;
+    uv.x = stream.ReadLEDouble();
+    uv.y = stream.ReadLEDouble();
+    scene.AddTexCoord(uv);
+  }
+}
+
+void TOptimizedParser::ReadFaces(ByteStream& stream) {
+  T3DScene& scene = *Scene;
+  for (int32_t f = 0, count = ReadInt32(stream); f < count; ++f) {
+    const int32_t n = ReadElementSize(stream);
+    scene.AddElement(ekFace);
+    TElement& face = *scene.CurrentElement;
+    face.VertexCount = n;
+    ReadIndexes(stream, face.VertexIndexes, n, scene.VertexCount);
+    face.HasNormals = stream.ReadU8() != 0;
+    ReadIndexes(stream, face.NormalIndexes, n, face.HasNormals ? scene.NormalCount : MaxVertices);
+    face.HasTexCoords = stream.ReadU8() != 0;
+    ReadIndexes(stream, face.TexCoordIndexes, n, face.HasTexCoords ? scene.TexCoordCount : MaxVertices);
+    face.MaterialIndex = ReadMaterialIndex(stream, scene);
+    ReadPoint(stream);  // the stored face normal: FinishLoad recomputes it
+  }
+}
+
+void TOptimizedParser::ReadLines(ByteStream& stream) {
+  T3DScene& scene = *Scene;
+  for (int32_t l = 0, count = ReadInt32(stream); l < count; ++l) {
+    const int32_t n = ReadElementSize(stream);
+    scene.AddElement(ekLine);
+    TElement& line = *scene.CurrentElement;
+    line.VertexCount = n;
+    ReadIndexes(stream, line.VertexIndexes, n, scene.VertexCount);
+    line.MaterialIndex = ReadMaterialIndex(stream, scene);
+  }
+}
+
+// Face normals from the vertices, and the bounding box, which starts at the
+// origin and so always contains it.
+void TOptimizedParser::FinishLoad() {
+  T3DScene& scene = *Scene;
+  for (int32_t e = 0; e < scene.ElementCount; ++e)
+    if (scene.Elements[e]->Kind == ekFace) scene.Elements[e]->ComputeNormal();
+  for (int32_t i = 0; i < scene.VertexCount; ++i) {
+    const T3DVector& v = scene.Vertices[i];
+    if (v.z < scene.MinZ) scene.MinZ = v.z;
+    if (v.z > scene.MaxZ) scene.MaxZ = v.z;
+    if (v.y < scene.MinY) scene.MinY = v.y;
+    if (v.y > scene.MaxY) scene.MaxY = v.y;
+    if (v.x < scene.MinX) scene.MinX = v.x;
+    if (v.x > scene.MaxX) scene.MaxX = v.x;
+  }
+}
+
+// ---- fields ----
+
+void TOptimizedParser::WriteSignature(ByteStream& stream, const std::string& text) {
+  stream.WriteString(text.substr(0, 4));
+}
+
+std::string TOptimizedParser::ReadSignature(ByteStream& stream) {
+  try {
+    return stream.ReadString(4);
+  } catch (const EStreamError&) {
+    return {};
+  }
+}
+
+void TOptimizedParser::WriteCString(ByteStream& stream, const std::string& text) {
+  stream.WriteString(text);
+  stream.WriteU8(0);
+}
+
+// The end of the file ends the string too.
+std::string TOptimizedParser::ReadCString(ByteStream& stream) {
+  std::string text;
+  while (stream.Remaining() > 0) {
+    const uint8_t c = stream.ReadU8();
+    if (c == 0) break;
+    text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
+
+// The extension decides, in exact letter case; a texture that does not load
+// leaves its material untextured and is no error.
+bool TOptimizedParser::LoadTexture(const std::string& fileName, TBitmap24& bitmap) {
+  const std::string ext = FileSystem::FileExt(fileName);
+  try {
+    if (ext == ".bmp") return ImageFile::ReadBMP(fileName, bitmap);
+    if (ext == ".jpg") return ImageFile::ReadJPEG(fileName, bitmap) && !bitmap.Empty();
+  } catch (const std::exception&) {
+  }
+  return false;
+}
