@@ -1,23 +1,53 @@
+// Render state of the scene: camera basis, light, levels, raster buffers and
+// the projection every drawing routine shares.
+#include "render/FixedPoint.h"
 #include "scene/Structure3D.h"
 
+namespace {
+
+using FixedPoint::TruncHeld;
+
+T3DVector Vector(double x, double y, double z) {
+  T3DVector v;
+  MakeVector(v, x, y, z);
+  return v;
+}
+
+// Fixed form of a light level; false when the level lies outside 0 to 1
+// (or is no number at all).
+bool AcceptLevel(double level, double& stored, int32_t& fixed) {
+  if (!(level >= 0 && level <= 1)) return false;
+  stored = level;
+  fixed = static_cast<int32_t>(65536 * level);
+  return true;
+}
+
+}  // namespace
+
 void T3DScene::InitRenderState() {
-  MakeVector(CamPosition, 0, 0, 100);
-  MakeVector(CamTarget, 0, 0, 0);
-  MakeVector(LightPosition, 0, 0, 30);
-  MakeVector(LightTarget, 0, 0, 0);
-  SetCamera(nullptr, nullptr);
+  FrameBuffer = TBitmap24();
+  BackColor = 0x808080;
+  WireColor = 0xFFFFFF;
+  const T3DVector origin = Vector(0, 0, 0);
+  const T3DVector camera = Vector(0, 0, 100);
+  const T3DVector light = Vector(0, 0, 30);
+  SetCamera(&camera, &origin);
+  SetLight(&light, &origin);
+  DiffuseModel = dmFlat;
+  AmbientLevel = 0.2;
+  PixelPerUnit = 40.0;
+  FocalDistance = 15.0;
+  TargetCanvas = nullptr;
+  RenderMode = rmSolid;
 }
 
 void T3DScene::SetCamera(const T3DVector* position, const T3DVector* target) {
   if (position) CamPosition = *position;
   if (target) CamTarget = *target;
-  T3DVector d;
-  MakeVector(d, CamTarget.x - CamPosition.x, CamTarget.y - CamPosition.y, CamTarget.z - CamPosition.z);
-  NormalizeVector(d);
-  CamDirection = d;
-  T3DVector up;
-  MakeVector(up, 0, 1, 0);
-  CrossProduct(CamDirection, up, CamRight);
+  MakeVector(CamDirection, CamTarget.x - CamPosition.x, CamTarget.y - CamPosition.y,
+             CamTarget.z - CamPosition.z);
+  NormalizeVector(CamDirection);
+  CrossProduct(CamDirection, Vector(0, 1, 0), CamRight);
   NormalizeVector(CamRight);
   CrossProduct(CamDirection, CamRight, CamDown);
   NormalizeVector(CamDown);
@@ -27,4 +57,90 @@ void T3DScene::SetCamera(const T3DVector* position, const T3DVector* target) {
     ViewMatrix[1][j] = columns[j]->y;
     ViewMatrix[2][j] = columns[j]->z;
   }
+}
+
+void T3DScene::SetLight(const T3DVector* position, const T3DVector* target) {
+  if (position) LightPosition = *position;
+  if (target) LightTarget = *target;
+  MakeVector(LightDirection, LightPosition.x - LightTarget.x, LightPosition.y - LightTarget.y,
+             LightPosition.z - LightTarget.z);
+  NormalizeVector(LightDirection);
+  Redraw();
+}
+
+void T3DScene::SetAmbientLevel(double level) {
+  if (AcceptLevel(level, AmbientLevel, AmbientFixed)) Redraw();
+}
+
+void T3DScene::SetDiffuseLevel(double level) {
+  if (AcceptLevel(level, DiffuseLevel, DiffuseFixed)) Redraw();
+}
+
+void T3DScene::SetDiffuseModel(uint8_t model) {
+  if (model == DiffuseModel) return;
+  DiffuseModel = model;
+  Redraw();
+}
+
+void T3DScene::SetRenderMode(uint8_t mode) {
+  if (mode == RenderMode) return;
+  RenderMode = mode;
+  Redraw();
+}
+
+void T3DScene::SetBackColor(TColor color) {
+  BackColor = color;
+  Redraw();
+}
+
+void T3DScene::SetPixelPerUnit(double value) {
+  PixelPerUnit = value;
+  Redraw();
+}
+
+void T3DScene::SetViewport(TPaintTarget surface, int32_t width, int32_t height) {
+  ViewWidth = width;
+  ViewHeight = height;
+  CenterX = width / 2;
+  CenterY = height / 2;
+  try {
+    TargetCanvas = std::move(surface);
+    FrameBuffer.SetSize(width, height);
+    FrameBuffer.Fill(BackColor);
+    ZBuffer.assign(static_cast<size_t>(FrameBuffer.Width()) * FrameBuffer.Height(), ZBufferClear);
+  } catch (...) {
+    // A buffer that cannot be had leaves the view empty; Render then draws
+    // nothing, since the buffers no longer match the viewport.
+  }
+}
+
+T3DVector T3DScene::ToCameraSpace(const T3DVector& v) const {
+  double s[3];
+  for (int j = 0; j < 3; ++j) s[j] = v.x * ViewMatrix[0][j] + v.y * ViewMatrix[1][j] + v.z * ViewMatrix[2][j];
+  return Vector(s[0], s[1], s[2]);
+}
+
+T3DScene::TScreenPoint T3DScene::ProjectVertex(const T3DVector& vertex) const {
+  const T3DVector s =
+      ToCameraSpace(Vector(vertex.x - CamPosition.x, vertex.y - CamPosition.y, vertex.z - CamPosition.z));
+  const double d = s.z == 0 ? 0.001 : s.z;
+  TScreenPoint p;
+  p.X = TruncHeld(PixelPerUnit * FocalDistance * s.x / d + 0.5, FixedPoint::ValueLimit) + CenterX;
+  p.Y = TruncHeld(PixelPerUnit * FocalDistance * s.y / d + 0.5, FixedPoint::ValueLimit) + CenterY;
+  p.Depth = TruncHeld(PixelPerUnit * s.z * 65536, FixedPoint::DepthLimit);
+  return p;
+}
+
+void T3DScene::PaintFrame() {
+  if (!TargetCanvas || !RenderEnabled) return;
+  try {
+    TargetCanvas(FrameBuffer);
+  } catch (...) {
+    // A surface that cannot be drawn on keeps its old picture.
+  }
+}
+
+void T3DScene::Redraw() {
+  Render();
+  PaintFrame();
 }

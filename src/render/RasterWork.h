@@ -1,4 +1,43 @@
 #pragma once
 // Working storage of the rasterizer, owned by the scene and reused by every
-// frame so that drawing allocates nothing.
-struct TRasterWork {};
+// frame so that drawing allocates nothing. Values are 64-bit: far depths and
+// far off-screen positions then never wrap, and every value that fits in
+// 32 bits is the same as in 32-bit arithmetic.
+#include <cstdint>
+
+#include "scene/Structure3D.h"
+
+// A projected vertex of the element being drawn.
+struct TProjectedVertex {
+  T3DScene::TScreenPoint Screen;
+  int64_t Intensity = 0;  // 16.16, interpolated model only
+  int64_t U = 0;          // texel column and row, textured faces only
+  int64_t V = 0;
+};
+
+// One edge of a face outline, stepped one scan line at a time; the current
+// values and steps of x, u and v are 16.16.
+struct TEdgeRecord {
+  int64_t StartY, StartX, StartU, StartV;
+  int64_t EndY, EndX, EndU, EndV;
+  int64_t Height;
+  int64_t CurrentX, XStep;
+  int64_t CurrentU, UStep;
+  int64_t CurrentV, VStep;
+  int64_t StartDepth, EndDepth, CurrentDepth, DepthStep;
+  int64_t StartIntensity, EndIntensity, CurrentIntensity, IntensityStep;
+};
+
+// One side of a face from its top vertex to its bottom vertex. A side of
+// the largest face has fewer edges than the face has vertices, so every
+// face fits.
+struct TEdgeChain {
+  TEdgeRecord Edges[MaxElementVertices];
+  int32_t Count = 0;
+};
+
+struct TRasterWork {
+  TProjectedVertex Projected[MaxElementVertices];
+  TEdgeChain LeftChain;
+  TEdgeChain RightChain;
+};

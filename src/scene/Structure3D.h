@@ -195,9 +195,22 @@ public:
   void SetPixelPerUnit(double value);
   void SetViewport(TPaintTarget surface, int32_t width, int32_t height);
   T3DVector ToCameraSpace(const T3DVector& v) const;
+  // Screen position and 16.16 depth of a vertex. Held in 64 bits so that
+  // depths beyond the 32-bit range stay ordered; every value that fits in
+  // 32 bits is the same as in 32-bit arithmetic.
+  struct TScreenPoint {
+    int64_t X = 0;
+    int64_t Y = 0;
+    int64_t Depth = 0;
+  };
+  TScreenPoint ProjectVertex(const T3DVector& vertex) const;
   void PaintFrame();
   void Redraw();
   void Render();
+  // Steps of Render (render/Rasterizer.cpp).
+  void DrawElementWire(int32_t index);
+  void DrawFace(int32_t index);
+  void DrawLine(int32_t index);
 
   T3DVector CamPosition;
   T3DVector CamTarget;
@@ -241,8 +254,10 @@ public:
   std::string JavaExportMessage;
 
   // ---- render state, continued ----
-  // ZBuffer[y * ViewWidth + x]; undefined until the next Render.
-  std::vector<int32_t> ZBuffer;
+  // ZBuffer[y * ViewWidth + x], smaller is nearer; undefined until the next
+  // Render, which clears it to ZBufferClear.
+  static constexpr int64_t ZBufferClear = INT64_MAX;
+  std::vector<int64_t> ZBuffer;
 
   // ---- geometry ----
   bool Optimized = false;

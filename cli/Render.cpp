@@ -1,0 +1,172 @@
+// vu3d render: a model drawn by the viewer's renderer into a picture file.
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <optional>
+
+#include "Commands.h"
+#include "platform/FileSystem.h"
+#include "platform/ImageFile.h"
+#include "render/Viewer.h"
+#include "scene/Structure3D.h"
+
+namespace cli {
+namespace {
+
+struct RenderOptions {
+  std::string file;
+  std::string out;
+  std::string size = "640x480";
+  std::optional<double> yaw, pitch, depth;
+  std::optional<double> lightYaw, lightPitch, lightDepth;
+  std::optional<double> ambient, diffuse;
+  std::optional<uint8_t> model, mode;
+  std::optional<double> ppu;
+  std::optional<TColor> background, wireColor;
+  ImportOptions import;
+};
+
+// Largest picture side (an 8K picture fits).
+constexpr int MaxPictureSide = 8192;
+
+std::optional<std::pair<int, int>> ParseSize(const std::string& text) {
+  int w = 0, h = 0;
+  char x = 0, rest = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X')) return {};
+  if (w < 1 || h < 1 || w > MaxPictureSide || h > MaxPictureSide) return {};
+  return std::pair{w, h};
+}
+
+std::string LowerExt(const std::string& path) {
+  std::string ext = FileSystem::FileExt(path);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+bool WritePicture(const std::string& path, const TBitmap24& frame) {
+  const std::string ext = LowerExt(path);
+  if (ext == ".bmp") return ImageFile::WriteBMP(path, frame);
+  if (ext == ".jpg" || ext == ".jpeg") return ImageFile::WriteJPEG(path, frame, 90);
+  return ImageFile::WritePNG(path, frame);
+}
+
+// The view a load sets, then each option given on top of it; drawn once.
+void SetView(TViewer& viewer, const RenderOptions& o) {
+  T3DScene& scene = viewer.Scene;
+  viewer.ViewLoadedScene();
+  scene.RenderEnabled = false;
+  if (o.ppu) scene.SetPixelPerUnit(*o.ppu);
+  if (o.background) scene.SetBackColor(*o.background);
+  if (o.wireColor) scene.WireColor = *o.wireColor;
+  if (o.ambient) scene.SetAmbientLevel(*o.ambient);
+  if (o.diffuse) scene.SetDiffuseLevel(*o.diffuse);
+  if (o.model) scene.SetDiffuseModel(*o.model);
+  if (o.mode) scene.SetRenderMode(*o.mode);
+  if (o.depth) viewer.CamDepthChange(*o.depth);
+  if (o.yaw || o.pitch) viewer.CamAngleChange(o.yaw.value_or(viewer.CamYaw), o.pitch.value_or(viewer.CamPitch));
+  if (o.lightDepth) viewer.LightDepthChange(*o.lightDepth);
+  if (o.lightYaw || o.lightPitch)
+    viewer.LightAngleChange(o.lightYaw.value_or(viewer.LightYaw), o.lightPitch.value_or(viewer.LightPitch));
+  scene.RenderEnabled = true;
+  scene.Render();
+}
+
+int RunRender(const RenderOptions& options) {
+  const auto size = ParseSize(options.size);
+  if (!size) {
+    std::cerr << "--size must be WIDTHxHEIGHT, each from 1 to " << MaxPictureSide << ", not \"" << options.size
+              << "\"\n";
+    return 2;
+  }
+  const std::string ext = LowerExt(options.out);
+  if (ext != ".bmp" && ext != ".jpg" && ext != ".jpeg" && ext != ".png") {
+    std::cerr << "The picture must be a .bmp, .jpg or .png file: " << options.out << '\n';
+    return 2;
+  }
+  auto scene = std::make_unique<T3DScene>();
+  TViewer viewer(*scene);
+  scene->SetViewport(nullptr, size->first, size->second);
+  VectorReport report;
+  std::string error;
+  const bool loaded = LoadModel(options.file, options.import, *scene, report, error);
+  PrintReport(report.Lines);
+  if (!loaded) {
+    std::cerr << error << '\n';
+    return 1;
+  }
+  SetView(viewer, options);
+  if (!WritePicture(options.out, scene->FrameBuffer)) {
+    std::cerr << "Unable to write the picture " << options.out << '\n';
+    return 1;
+  }
+  if (!Quiet())
+    std::cout << "Rendered " << size->first << " x " << size->second << " to " << options.out << '\n';
+  return 0;
+}
+
+// Colours are written as on the web, RRGGBB; the scene keeps red in the low
+// byte.
+std::string ParseColor(const std::string& text, std::optional<TColor>& color) {
+  unsigned value = 0;
+  char rest = 0;
+  if (text.size() != 6 || std::sscanf(text.c_str(), "%6x%c", &value, &rest) != 1 ||
+      text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return "a colour is six hexadecimal digits RRGGBB, not \"" + text + "\"";
+  color = MakeColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+  return {};
+}
+
+void AddColorOption(CLI::App& command, const char* name, std::optional<TColor>& color, const char* help) {
+  command.add_option_function<std::string>(
+      name,
+      [&color](const std::string& text) {
+        const std::string problem = ParseColor(text, color);
+        if (!problem.empty()) throw CLI::ValidationError(problem);
+      },
+      help);
+}
+
+void AddAngleOptions(CLI::App& command, RenderOptions& o) {
+  const CLI::Range pitchRange(-std::numbers::pi / 2, std::numbers::pi / 2);
+  command.add_option("--yaw", o.yaw, "Camera yaw around the object, radians (default 0)");
+  command.add_option("--pitch", o.pitch, "Camera pitch, radians within ±π/2 (default 0)")->check(pitchRange);
+  command.add_option("--depth", o.depth, "Camera distance from the origin (default: in front of the object)")
+      ->check(CLI::Range(15.0, 1e12));
+  command.add_option("--light-yaw", o.lightYaw, "Light yaw, radians (default 0)");
+  command.add_option("--light-pitch", o.lightPitch, "Light pitch, radians within ±π/2 (default 0)")
+      ->check(pitchRange);
+  command.add_option("--light-depth", o.lightDepth, "Light distance from the origin (default 300)")
+      ->check(CLI::PositiveNumber);
+}
+
+void AddLookOptions(CLI::App& command, RenderOptions& o) {
+  command.add_option("--ambient", o.ambient, "Ambient light level, 0 to 1 (default 0.2)")->check(CLI::Range(0.0, 1.0));
+  command.add_option("--diffuse", o.diffuse, "Diffuse light level, 0 to 1 (default 1)")->check(CLI::Range(0.0, 1.0));
+  command.add_option("--model", o.model, "Diffuse light model: flat (default) or interpolated")
+      ->transform(CLI::CheckedTransformer(std::map<std::string, uint8_t>{{"flat", dmFlat}, {"interpolated", dmInterpolated}}));
+  command.add_option("--mode", o.mode, "Drawing: solid (default) or wired outlines")
+      ->transform(CLI::CheckedTransformer(std::map<std::string, uint8_t>{{"solid", rmSolid}, {"wired", rmWired}}));
+  command.add_option("--ppu", o.ppu, "Pixels per unit of the projection (default 40)")->check(CLI::Range(1.0, 1e6));
+  AddColorOption(command, "--background", o.background, "Background colour RRGGBB (default 808080)");
+  AddColorOption(command, "--wire-color", o.wireColor, "Outline colour RRGGBB of wired mode (default FFFFFF)");
+}
+
+Action Setup(CLI::App& app) {
+  auto options = std::make_shared<RenderOptions>();
+  CLI::App* command = app.add_subcommand("render", "Load a model and render it to a .bmp, .jpg or .png picture");
+  command->add_option("FILE", options->file, "Model to load (.obj or .p3d)")->required();
+  command->add_option("-o,--output", options->out, "Picture to write: .bmp, .jpg or .png")->required();
+  command->add_option("--size", options->size, "Picture size WIDTHxHEIGHT (default 640x480)");
+  AddAngleOptions(*command, *options);
+  AddLookOptions(*command, *options);
+  AddImportOptions(*command, options->import);
+  return [options] { return RunRender(*options); };
+}
+
+const Registrar registrar(30, Setup);
+
+}  // namespace
+}  // namespace cli

@@ -1,0 +1,118 @@
+#pragma once
+// The view controls of the main window without the window: the orbit of
+// camera and light around the origin, the mouse in the drawing zone, the
+// light-level track bars, the projection scale and the picture capture.
+// Handlers take plain arguments (pointer position, held buttons, zone size);
+// what the controls must show afterwards is kept in `Controls`.
+#include <cstdint>
+#include <string>
+
+#include "scene/Structure3D.h"
+
+constexpr uint8_t mmFreeze = 0;  // drags do nothing
+constexpr uint8_t mmDepth = 1;   // clicks and drags change the depth
+constexpr uint8_t mmRotate = 2;  // drags set the angles
+
+constexpr uint8_t atCamera = 0;
+constexpr uint8_t atLight = 1;
+
+// Pointer buttons, as a set of bits.
+constexpr unsigned mbLeft = 1;
+constexpr unsigned mbRight = 2;
+constexpr unsigned mbMiddle = 4;
+
+// Filter index of the capture dialog.
+constexpr int cfBitmap = 1;
+constexpr int cfJPEG = 2;
+
+// What the view controls show; the window copies it into its widgets after
+// each call.
+struct TViewControls {
+  int TBAmbiantLightPosition = 2;   // track bars, 0 to 10
+  int TBDiffuseLightPosition = 10;
+  std::string LBAmbiantLightCaption = "0.2";
+  std::string LBDiffuseLightCaption = "1.0";
+  int CBPixelPerUnitItemIndex = 3;  // items "10" to "100"; -1 for none
+};
+
+class TViewer {
+public:
+  explicit TViewer(T3DScene& scene) : Scene(scene) {}
+
+  // ---- orbit ----
+  void CamAngleChange(double yaw, double pitch);
+  void CamDepthChange(double depth);
+  void LightAngleChange(double yaw, double pitch);
+  void LightDepthChange(double depth);
+  void InitLight();
+  void InitCamera();
+  // The view a successful load sets: reset, then the camera FocalDistance
+  // in front of the object's nearest z extent (unless the user turned the
+  // automatic zoom off), drawn once.
+  void ViewLoadedScene();
+
+  // ---- drawing zone ----
+  void PanelZoneResize(TPaintTarget surface, int32_t width, int32_t height);
+  void DrawingZoneMouseDown(unsigned heldButtons, int32_t x, int32_t y, int32_t zoneWidth, int32_t zoneHeight);
+  void DrawingZoneMouseMove(unsigned heldButtons, int32_t x, int32_t y, int32_t zoneWidth, int32_t zoneHeight);
+  void DrawingZoneMouseUp();
+
+  // ---- view controls ----
+  void SetMouseMode(uint8_t mode) { MouseMode = mode; }
+  void SetFreezeMode() { MouseMode = mmFreeze; }
+  void SetApplyTo(uint8_t target) { ApplyTo = target; }
+  void SetLightFollowsCamera(bool down) { LightFollowsCamera = down; }
+  // The two "Apply to" radio buttons can be used only while the light does
+  // not follow the camera.
+  bool ApplyToEnabled() const { return !LightFollowsCamera; }
+  void CBPixelPerUnitChange(int itemIndex);
+  void TBAmbiantLightChange(int position);
+  void TBDiffuseLightChange(int position);
+  // Track bar positions set in code; the change handler runs when the
+  // position changes.
+  void SetAmbiantLightPosition(int position);
+  void SetDiffuseLightPosition(int position);
+  void CBDiffuseLightModelChange(int itemIndex);
+  void BackColorChosen(TColor color);
+  // Shows at the next outline drawing.
+  void WireColorChosen(TColor color) { Scene.WireColor = color; }
+
+  // Writes the frame buffer as BMP (cfBitmap) or JPEG (cfJPEG) under the
+  // name the user chose; false when it cannot be written.
+  bool SaveCapture(const std::string& fileName, int filterIndex) const;
+  static std::string CaptureFileName(const std::string& fileName, int filterIndex);
+
+  T3DScene& Scene;
+
+  double CamYaw = 0;
+  double CamPitch = 0;  // never beyond ±π/2
+  double CamDepth = 300;
+  double LightYaw = 0;
+  double LightPitch = 0;  // never beyond ±π/2
+  double LightDepth = 300;
+
+  uint8_t MouseMode = mmFreeze;
+  uint8_t ApplyTo = atCamera;
+  bool LightFollowsCamera = false;
+  int32_t LastMouseX = 0;
+  int32_t LastMouseY = 0;
+
+  // "Scene" menu settings, read from the configuration file.
+  bool RealTimeDepthUpdate = false;
+  bool InvertCamMovement = false;
+  bool WiredWhileMoving = true;
+  bool ZoomAutoAfterLoading = true;
+
+  // Of the user's locale, for the light labels.
+  char DecimalSeparator = '.';
+
+  TViewControls Controls;
+
+private:
+  double& TargetDepth() { return ApplyTo == atLight ? LightDepth : CamDepth; }
+  void TargetDepthChange(double depth);
+  void Rotate(int32_t x, int32_t y, int32_t zoneWidth, int32_t zoneHeight);
+};
+
+// Message of a failed SaveCapture.
+constexpr const char* SaveCaptureError = "Unable to save scene capture";
