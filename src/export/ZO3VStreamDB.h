@@ -1,0 +1,92 @@
+#pragma once
+// The exporter: assembles the bytes of an export in memory (one 3D object
+// stream, or several object files packed together) and stores them as a
+// Palm OS stream database, a binary file or a single-object file.
+//
+// A stream database is a record database flagged as a stream whose records
+// are "DBLK" blocks of at most 4096 bytes; the device reads them back in
+// order as one continuous stream.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "export/QVdefinitions.h"
+#include "platform/ByteStream.h"
+#include "platform/Report.h"
+
+class T3DScene;
+class TBitmap24;
+class TQVBitmap;
+
+class TQV3DStreamDB {
+public:
+  using TNotifyEvent = std::function<void(TQV3DStreamDB& sender)>;
+  using TOnRecordCount = std::function<void(TQV3DStreamDB& sender, int32_t NBrecord)>;
+
+  // Big-endian field writers, at the stream's current position.
+  static void WriteSignature(ByteStream& stream, const std::string& text);
+  static void WriteByte(ByteStream& stream, uint8_t value);
+  static void WriteWord(ByteStream& stream, int32_t value);
+  static void WriteLong(ByteStream& stream, uint32_t value);
+  static void WriteDouble(ByteStream& stream, double value);
+  static void WriteCString(ByteStream& stream, const std::string& text);
+  // The text, then zeros up to `width` bytes when there is room for at least
+  // one; otherwise the text alone.
+  static void WritePaddedString(ByteStream& stream, const std::string& text, int32_t width);
+
+  // Seconds from 1904-01-01 00:00 to now on the local wall clock, or to the
+  // moment SOURCE_DATE_EPOCH names, so that a build can repeat a database.
+  static uint32_t PalmDateNow();
+  // 0 when the file cannot be opened for reading.
+  static int32_t GetFileSize(const std::string& path);
+  static bool IsValidDBName(const std::string& text);
+  static bool CheckTypeCreator(const std::string& text);
+
+  // Stores DataStream as the database FileName. Writes its messages into
+  // Report; never throws.
+  bool BuildPalmDB();
+  // Writes the scene as the target the settings choose; true when the file
+  // was written and reported. Never throws.
+  bool ConvertScene(const T3DScene& scene, const TQVConvInfo& settings, ::Report& report);
+  // The stream header with the file count, then each file's bytes.
+  bool PackToPDB(const std::vector<std::string>& files, const TQVConvInfo& settings, ::Report& report);
+  bool PackToBin(const std::vector<std::string>& files, const TQVConvInfo& settings, ::Report& report);
+
+  TNotifyEvent OnProgressDB;
+  TOnRecordCount OnRecordCount;
+  TNotifyEvent OnEndingDB;
+  std::string DBType;
+  std::string DBCreator;
+  bool SetBundle = false;
+  bool SetBackup = false;
+  std::string FileName;
+  std::string DBName;
+  ByteStream DataStream;
+  ::Report* Report = nullptr;
+  int32_t PixelPerUnit = 0;
+  bool ForceEvenDimensions = false;
+  const T3DScene* Scene = nullptr;
+  // Why the last file to read or write failed; the report lines keep to the
+  // exporter's own messages.
+  std::string ErrorMessage;
+
+private:
+  void Add(const std::string& line);
+  void AddCountLine(int64_t count, const std::string& what);
+  void AddResultBlock(const std::string& firstLine, const std::vector<std::string>& sizeLines);
+  bool WriteDatabaseFile(const std::string& name, int32_t attributes, uint32_t date, int32_t records);
+
+  bool CheckScene();
+  bool CheckWordLimits();
+  bool CheckTextureRows();
+  void WriteObject(int64_t& lowResolution, int64_t& doubleResolution);
+  void WriteFaces();
+  void WriteSegments();
+  void WriteMaterials(int64_t& lowResolution, int64_t& doubleResolution);
+  void WriteTexture(int32_t material, TQVBitmap& converter, TBitmap24& work, int64_t& lowResolution,
+                    int64_t& doubleResolution);
+  bool WriteTarget(const TQVConvInfo& settings, int64_t lowResolution, int64_t doubleResolution);
+
+  bool PackFiles(const std::vector<std::string>& files);
+};
