@@ -116,7 +116,7 @@ public:
 
   int32_t Size() const { return size_; }
   bool Survives(int32_t entry) const { return links_[entry] == entry; }
-  // Removals never take an entry that a counted slot holds, and a merge adds
+  // Removals never take an entry that a marked slot holds, and a merge adds
   // slots only to an entry that is never tested again, so what held at the
   // start of the pass stays true for every entry that is tested.
   bool IsUsed(int32_t entry) const { return used_[entry] != 0; }
@@ -133,6 +133,8 @@ public:
     return entry == End() ? -1 : entry;
   }
 
+  // A pass either removes or merges, never both, so that the link of a
+  // removed entry always leads on to the next survivor.
   void Remove(int32_t entry) { Unlink(entry, entry + 1); }
   void MergeInto(int32_t entry, int32_t survivor) { Unlink(entry, survivor); }
 
@@ -237,7 +239,7 @@ bool SameXYZ(const T3DVector& a, const T3DVector& b) { return a.x == b.x && a.y 
 // kept out of the table so that many of them cannot fill one probe chain.
 class TFirstEqualTable {
 public:
-  explicit TFirstEqualTable(const std::vector<T3DVector>& entries, int32_t size)
+  TFirstEqualTable(const std::vector<T3DVector>& entries, int32_t size)
       : entries_(entries), buckets_(std::bit_ceil(static_cast<size_t>(size) * 2 + 2), -1) {}
 
   // The earliest entry seen so far that equals `entry`, else `entry` itself.

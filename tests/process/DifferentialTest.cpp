@@ -37,9 +37,20 @@ struct SceneSpec {
   std::vector<ElementSpec> elements;
 };
 
+// How large the random scenes grow: most elements have up to 5 vertices,
+// a share of them up to `vertices`; fewer distinct values make more equal
+// entries.
+struct SceneLimits {
+  int entries;
+  int elements;
+  double longShare;
+  int vertices;
+  int distinct;
+};
+
 class SceneGenerator {
 public:
-  explicit SceneGenerator(uint32_t seed) : rng_(seed) {}
+  SceneGenerator(uint32_t seed, SceneLimits limits) : rng_(seed), limits_(limits) {}
 
   SceneSpec Next() {
     SceneSpec spec;
@@ -48,7 +59,7 @@ public:
     for (bool& t : spec.textured) t = Chance(0.5);
     spec.texCoords = Entries();
     spec.normals = Entries();
-    const int elements = Pick(0, 7);
+    const int elements = Pick(0, limits_.elements);
     for (int e = 0; e < elements; ++e) spec.elements.push_back(Element(spec));
     return spec;
   }
@@ -57,16 +68,17 @@ private:
   bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
   int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
 
-  // Few distinct values, so equal entries are common; both zeros and NaN.
+  // Few values, so equal entries are common; both zeros and NaN.
   double Coordinate() {
     static const double values[] = {0.0, -0.0, 0.5, 1.0, std::numeric_limits<double>::quiet_NaN()};
     return Chance(0.6) ? values[Pick(0, 2)] : values[Pick(0, 4)];
   }
 
   std::vector<T3DVector> Entries() {
-    std::vector<T3DVector> entries(Pick(0, 9));
-    for (T3DVector& v : entries) v = {Coordinate(), Chance(0.7) ? 0.0 : Coordinate(), Chance(0.9) ? 0.0 : Coordinate(),
-                                      static_cast<double>(Pick(0, 2))};
+    std::vector<T3DVector> entries(Pick(0, limits_.entries));
+    for (T3DVector& v : entries)
+      v = {Coordinate(), Chance(0.6) ? 0.0 : Chance(0.5) ? Coordinate() : Pick(1, limits_.distinct) / 4.0,
+           Chance(0.9) ? 0.0 : Coordinate(), static_cast<double>(Pick(0, 2))};
     return entries;
   }
 
@@ -92,13 +104,14 @@ private:
     e.material = Pick(0, 2);
     e.hasTexCoords = Chance(0.6);
     e.hasNormals = Chance(0.5);
-    const int n = Chance(0.05) ? Pick(6, 12) : Pick(0, 5);
+    const int n = Chance(limits_.longShare) ? Pick(0, limits_.vertices) : Pick(0, 5);
     e.tex = Slots(n, e.hasTexCoords, spec.texCoords.size());
     e.normals = Slots(n, e.hasNormals, spec.normals.size());
     return e;
   }
 
   std::mt19937 rng_;
+  SceneLimits limits_;
 };
 
 void Build(T3DScene& scene, const SceneSpec& spec) {
@@ -172,25 +185,37 @@ Outcome Optimize(T3DScene& scene, Run run) {
   return {recorder.Log, Digest(scene) + " report=" + testing::PrintToString(recorder.Lines)};
 }
 
-TEST(OptimizerDifferential, MatchesLiteralStepsOnRandomScenes) {
+// Runs both on `scenes` random scenes and returns how many of them shrank.
+int CompareOnRandomScenes(uint32_t seed, SceneLimits limits, int scenes) {
   T3DScene fast;
   T3DScene literal;
-  SceneGenerator generator(20240611);
+  SceneGenerator generator(seed, limits);
   int shrunk = 0;
-  for (int n = 0; n < 20000; ++n) {
+  for (int n = 0; n < scenes; ++n) {
     const SceneSpec spec = generator.Next();
     Build(fast, spec);
     Build(literal, spec);
     Outcome expected = Optimize(literal, [](T3DScene& s, Report& r) { reference::OptimizeVertices(s, r); });
     Outcome actual = Optimize(fast, [](T3DScene& s, Report& r) { s.OptimizeVertices(r); });
-    ASSERT_EQ(actual.log, expected.log) << "scene " << n << ":\n" << Describe(spec);
-    ASSERT_EQ(actual.scene, expected.scene) << "scene " << n << ":\n" << Describe(spec);
-    ASSERT_TRUE(SameSlotArrays(fast, literal)) << "scene " << n << ":\n" << Describe(spec);
+    EXPECT_EQ(actual.log, expected.log) << "scene " << n << ":\n" << Describe(spec);
+    EXPECT_EQ(actual.scene, expected.scene) << "scene " << n << ":\n" << Describe(spec);
+    EXPECT_TRUE(SameSlotArrays(fast, literal)) << "scene " << n << ":\n" << Describe(spec);
+    if (testing::Test::HasFailure()) break;
     if (literal.TexCoordCount + literal.NormalCount < static_cast<int32_t>(spec.texCoords.size() + spec.normals.size()))
       ++shrunk;
   }
+  return shrunk;
+}
+
+TEST(OptimizerDifferential, MatchesLiteralStepsOnSmallScenes) {
+  const int scenes = 20000;
   // The scenes must exercise the removals and merges, not only pass through.
-  EXPECT_GT(shrunk, 5000);
+  EXPECT_GT(CompareOnRandomScenes(20240611, {9, 7, 0.05, 12, 4}, scenes), scenes / 4);
+}
+
+TEST(OptimizerDifferential, MatchesLiteralStepsOnLongFaces) {
+  const int scenes = 100;
+  EXPECT_GT(CompareOnRandomScenes(7, {400, 40, 0.5, MaxElementVertices, 60}, scenes), scenes / 4);
 }
 
 }  // namespace
