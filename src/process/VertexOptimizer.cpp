@@ -104,8 +104,8 @@ private:
 class TEntryTable {
 public:
   TEntryTable(T3DScene& scene, const TChannel& channel, TUsers users)
-      : scene_(scene), channel_(channel), size_(scene.*channel.Count), count_(size_), used_(size_, 0),
-        links_(size_ + 1), survivors_(size_) {
+      : scene_(scene), channel_(channel), size_(scene.*channel.Count), count_(size_), last_(size_ - 1),
+        used_(size_, 0), links_(size_ + 1), survivors_(size_) {
     for (int32_t entry = 0; entry <= size_; ++entry) links_[entry] = entry;
     ForEachFace(scene, [&](TElement& face) {
       if (users == TUsers::TexturedFace && !IsTextured(scene, face)) return;
@@ -115,6 +115,7 @@ public:
   }
 
   int32_t Size() const { return size_; }
+  int32_t Count() const { return count_; }
   bool Survives(int32_t entry) const { return links_[entry] == entry; }
   // Removals never take an entry that a marked slot holds, and a merge adds
   // slots only to an entry that is never tested again, so what held at the
@@ -138,9 +139,10 @@ public:
   void Remove(int32_t entry) { Unlink(entry, entry + 1); }
   void MergeInto(int32_t entry, int32_t survivor) { Unlink(entry, survivor); }
 
-  // Writes the pass's result back: survivors move down in order, face slots
-  // get their entry's new place, and slots past the array keep their
-  // distance to the count.
+  // Writes the pass's result back: survivors move down in order, the places
+  // the count gave up get what each removal left behind, face slots get
+  // their entry's new place, and slots past the array keep their distance
+  // to the count.
   void Apply() {
     if (count_ == size_) return;
     std::vector<T3DVector>& entries = scene_.*channel_.Entries;
@@ -151,6 +153,9 @@ public:
         entries[next] = entries[entry];
         place[entry] = next++;
       }
+    // Each left-behind entry lies at or after its place, so ascending places
+    // read only values not yet overwritten.
+    for (int32_t p = count_; p < size_; ++p) entries[p] = entries[leftBehind_[size_ - 1 - p]];
     place[End()] = next;
     for (int32_t entry = 0; entry < size_; ++entry) place[entry] = place[Follow(entry)];
     const int32_t removed = size_ - count_;
@@ -175,7 +180,11 @@ private:
     return entry;
   }
 
+  // Moving the entries after it down leaves the value of the last surviving
+  // entry behind at the place the count gives up.
   void Unlink(int32_t entry, int32_t target) {
+    while (!Survives(last_)) --last_;
+    leftBehind_.push_back(last_);
     links_[entry] = target;
     survivors_.Drop(entry);
     --count_;
@@ -185,6 +194,8 @@ private:
   const TChannel& channel_;
   const int32_t size_;
   int32_t count_;
+  int32_t last_;  // no entry after it survives
+  std::vector<int32_t> leftBehind_;  // for places Size() - 1, Size() - 2, ...
   std::vector<uint8_t> used_;
   std::vector<int32_t> links_;
   TSurvivorIndex survivors_;
@@ -269,35 +280,51 @@ private:
   std::vector<int32_t> buckets_;
 };
 
-// Outer steps of a duplicate pass: each announces the range of the array as
-// it stands, then merges into the entry at its place the equal ones after it.
-void FireDuplicateSteps(T3DScene& scene, const TEntryTable& table, const std::vector<int32_t>& absorbed) {
-  int32_t count = table.Size();
-  int32_t entry = 0;
-  for (int32_t place = 0; place < count - 1; ++place, ++entry) {
-    while (!table.Survives(entry)) ++entry;
-    FireStart(scene, 0, count - 1);
-    FireProgress(scene, place);
-    count -= absorbed[entry];
+// The used entries that equal an earlier one, grouped under the first of
+// their group, each group in ascending order.
+class TMergeGroups {
+public:
+  TMergeGroups(const TEntryTable& table, const std::vector<T3DVector>& entries) : begin_(table.Size() + 1, 0) {
+    TFirstEqualTable firsts(entries, table.Size());
+    std::vector<int32_t> firstOf(table.Size(), -1);
+    for (int32_t entry = 0; entry < table.Size(); ++entry) {
+      int32_t first = firsts.FirstEqual(entry);
+      if (first == entry || !table.IsUsed(entry)) continue;
+      firstOf[entry] = first;
+      ++begin_[first + 1];
+    }
+    for (int32_t entry = 0; entry < table.Size(); ++entry) begin_[entry + 1] += begin_[entry];
+    members_.resize(begin_.back());
+    std::vector<int32_t> next(begin_.begin(), begin_.end() - 1);
+    for (int32_t entry = 0; entry < table.Size(); ++entry)
+      if (firstOf[entry] >= 0) members_[next[firstOf[entry]]++] = entry;
   }
-}
+
+  std::span<const int32_t> Of(int32_t first) const {
+    return {members_.data() + begin_[first], static_cast<size_t>(begin_[first + 1] - begin_[first])};
+  }
+
+private:
+  std::vector<int32_t> begin_;
+  std::vector<int32_t> members_;
+};
 
 // Passes 4 and 5. Taken in order, every used entry that equals an earlier one
 // merges into the first of its group, which itself never merges; an unused
-// one stays, and is never a first.
+// one stays, and is never a first. Each outer step announces the range of
+// the array as it stands, then takes in its group.
 void MergeDuplicates(T3DScene& scene, Report& report, const TChannel& channel, const char* heading) {
   report.Add(heading);
   MessagePump::ProcessMessages();
   TEntryTable table(scene, channel, TUsers::AnyFace);
-  TFirstEqualTable firsts(scene.*channel.Entries, table.Size());
-  std::vector<int32_t> absorbed(table.Size(), 0);
-  for (int32_t entry = 0; entry < table.Size(); ++entry) {
-    int32_t first = firsts.FirstEqual(entry);
-    if (first == entry || !table.IsUsed(entry)) continue;
-    table.MergeInto(entry, first);
-    ++absorbed[first];
+  const TMergeGroups groups(table, scene.*channel.Entries);
+  int32_t entry = 0;
+  for (int32_t place = 0; place < table.Count() - 1; ++place, ++entry) {
+    while (!table.Survives(entry)) ++entry;
+    FireStart(scene, 0, table.Count() - 1);
+    FireProgress(scene, place);
+    for (int32_t duplicate : groups.Of(entry)) table.MergeInto(duplicate, entry);
   }
-  FireDuplicateSteps(scene, table, absorbed);
   table.Apply();
 }
 

@@ -164,8 +164,15 @@ struct Outcome {
   std::string scene;
 };
 
-// The slots past each vertex count must stay as they were too.
-bool SameSlotArrays(const T3DScene& a, const T3DScene& b) {
+// Also what lies past the counts: the values that removals left behind in
+// the arrays, and the slots past each vertex count.
+bool SameStorage(const T3DScene& a, const T3DScene& b, const SceneSpec& spec) {
+  auto sameEntries = [](const std::vector<T3DVector>& x, const std::vector<T3DVector>& y, size_t n) {
+    return std::memcmp(x.data(), y.data(), n * sizeof(T3DVector)) == 0;
+  };
+  if (!sameEntries(a.TexCoords, b.TexCoords, spec.texCoords.size()) ||
+      !sameEntries(a.Normals, b.Normals, spec.normals.size()))
+    return false;
   for (int32_t e = 0; e < a.ElementCount; ++e) {
     const TElement& x = *a.Elements[e];
     const TElement& y = *b.Elements[e];
@@ -199,7 +206,7 @@ int CompareOnRandomScenes(uint32_t seed, SceneLimits limits, int scenes) {
     Outcome actual = Optimize(fast, [](T3DScene& s, Report& r) { s.OptimizeVertices(r); });
     EXPECT_EQ(actual.log, expected.log) << "scene " << n << ":\n" << Describe(spec);
     EXPECT_EQ(actual.scene, expected.scene) << "scene " << n << ":\n" << Describe(spec);
-    EXPECT_TRUE(SameSlotArrays(fast, literal)) << "scene " << n << ":\n" << Describe(spec);
+    EXPECT_TRUE(SameStorage(fast, literal, spec)) << "scene " << n << ":\n" << Describe(spec);
     if (testing::Test::HasFailure()) break;
     if (literal.TexCoordCount + literal.NormalCount < static_cast<int32_t>(spec.texCoords.size() + spec.normals.size()))
       ++shrunk;

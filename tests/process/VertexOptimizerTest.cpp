@@ -276,6 +276,16 @@ TEST_P(VertexOptimizer, UntexturedFaceLosesFlagEvenWhenItsEntriesStay) {
   EXPECT_TRUE(scene.Elements[0]->HasTexCoords);
 }
 
+TEST_P(VertexOptimizer, RemovalsLeaveTheLastValueBehindPastTheCount) {
+  AddTexCoords({10, 11, 12, 13});
+  AddElement(scene, ekLine, untextured, {1, 0});
+  VectorReport report;
+  Optimize(report);
+  EXPECT_THAT(TexCoordsX(), ElementsAre(12, 13));
+  EXPECT_EQ(scene.TexCoords[2].x, 13);
+  EXPECT_EQ(scene.TexCoords[3].x, 13);
+}
+
 TEST_P(VertexOptimizer, SlotOnTheLastRemovedEntryEndsPastTheArray) {
   AddTexCoords({10, 11});
   AddElement(scene, ekFace, textured, {0});
@@ -284,6 +294,7 @@ TEST_P(VertexOptimizer, SlotOnTheLastRemovedEntryEndsPastTheArray) {
   Optimize(report);
   EXPECT_THAT(TexCoordsX(), ElementsAre(10));
   EXPECT_THAT(TexSlots(face), ElementsAre(1, 1));
+  EXPECT_EQ(scene.TexCoords[1].x, 11);  // nothing moved over it
 }
 
 TEST_P(VertexOptimizer, FaceSlotsOutsideTheArrayFollowTheCount) {
