@@ -143,6 +143,14 @@ TModalResult TWorkbench::Show(TMessageKind kind, const std::string& text, TMessa
   return buttons == TMessageButtons::YesNo ? TModalResult::No : TModalResult::Ok;
 }
 
+bool TWorkbench::ShowOutcome(bool done, const char* success, const char* failure) {
+  if (done)
+    Show(TMessageKind::Confirmation, success);
+  else
+    Show(TMessageKind::Error, failure);
+  return done;
+}
+
 std::optional<std::string> TWorkbench::ChooseFile(const TFileDialog& dialog, int* filterIndex) {
   if (!dialogs_.FileDialog) return std::nullopt;
   std::optional<TFileChoice> choice = dialogs_.FileDialog(dialog);
@@ -187,11 +195,11 @@ void TWorkbench::MN_OpenObjFileClick() {
   if (std::optional<std::string> fileName = ChooseFile(OpenDialogOBJ)) OpenOBJFile(*fileName);
 }
 
-void TWorkbench::ConfigRecentFileClick(const std::string& caption) { OpenOBJFile(caption); }
+bool TWorkbench::ConfigRecentFileClick(const std::string& caption) { return OpenOBJFile(caption); }
 
-void TWorkbench::OpenOBJFile(const std::string& fileName) {
+bool TWorkbench::OpenOBJFile(const std::string& fileName) {
   TImportOptions options{objParser_->ReverseV, objParser_->ReverseU, objParser_->VertexOrder};
-  if (!dialogs_.ImportOptions || !dialogs_.ImportOptions(options)) return;
+  if (!dialogs_.ImportOptions || !dialogs_.ImportOptions(options)) return false;
   objParser_->ReverseV = options.ReverseV;
   objParser_->ReverseU = options.ReverseU;
   objParser_->VertexOrder = options.VertexOrder;
@@ -201,11 +209,12 @@ void TWorkbench::OpenOBJFile(const std::string& fileName) {
     Show(TMessageKind::Error,
          "The file \"" + fileName + "\" doesn't exist.\n\rIts reference will be removed from the recent list.");
     ChangeRecentFiles([&](TRecentFiles& list) { list.ConfigRemoveRecentFile(fileName); });
-    return;
+    return false;
   }
 
   BeginLoad(fileName);
-  if (objParser_->ParseFile(fileName, *scene_)) {
+  const bool loaded = objParser_->ParseFile(fileName, *scene_);
+  if (loaded) {
     objParser_->ReleaseText();
     ShowLoadedScene(fileName);
     report_.Add("Parsing file complete.");
@@ -218,6 +227,7 @@ void TWorkbench::OpenOBJFile(const std::string& fileName) {
     SetFileLabel("none");
   }
   SetStatus("Ready");
+  return loaded;
 }
 
 void TWorkbench::BeginLoad(const std::string& fileName) {
@@ -237,36 +247,45 @@ void TWorkbench::ShowLoadedScene(const std::string& fileName) {
 }
 
 void TWorkbench::MN_LoadCopyP3DFileClick() {
-  if (std::optional<std::string> fileName = ChooseFile(OpenDialogP3D)) {
-    BeginLoad(*fileName);
-    if (optimizedParser_->LoadFromFile(*fileName, *scene_)) {
-      ShowLoadedScene(*fileName);
-      report_.Add("Parsing file complete.");
-    } else {
-      scene_->Clear();
-      ClearTree();
-      Show(TMessageKind::Error, "Unable to load P3D file: " + *fileName);
-      SetFileLabel("none");
-      report_.Add("Parsing file error, 3D object not loaded.");
-    }
+  if (std::optional<std::string> fileName = ChooseFile(OpenDialogP3D))
+    LoadP3DFile(*fileName);
+  else
+    SetStatus("Ready");
+}
+
+bool TWorkbench::LoadP3DFile(const std::string& fileName) {
+  BeginLoad(fileName);
+  const bool loaded = optimizedParser_->LoadFromFile(fileName, *scene_);
+  if (loaded) {
+    ShowLoadedScene(fileName);
+    report_.Add("Parsing file complete.");
+  } else {
+    scene_->Clear();
+    ClearTree();
+    Show(TMessageKind::Error, "Unable to load P3D file: " + fileName);
+    SetFileLabel("none");
+    report_.Add("Parsing file error, 3D object not loaded.");
   }
   SetStatus("Ready");
+  return loaded;
 }
 
 // ---- saving ----
 
-void TWorkbench::MN_SaveCopyP3DFileClick() {
+bool TWorkbench::MN_SaveCopyP3DFileClick() {
   if (scene_->VertexCount <= 0) {
     Show(TMessageKind::Warning, "Nothing to save.");
-    return;
+    return false;
   }
   std::optional<std::string> fileName = ChooseFile(SaveDialogP3D);
-  if (!fileName) return;
+  if (!fileName) return false;
   scene_->OptimizeVertices(report_);
-  if (optimizedParser_->SaveToFile(*fileName, *scene_))
+  const bool saved = optimizedParser_->SaveToFile(*fileName, *scene_);
+  if (saved)
     Show(TMessageKind::Confirmation, "File successfully created.");
   else
     Show(TMessageKind::Error, "Unable to save/create P3D file: " + *fileName);
+  return saved;
 }
 
 void TWorkbench::MN_SaveCaptureClick() {
@@ -275,72 +294,77 @@ void TWorkbench::MN_SaveCaptureClick() {
   if (fileName && !viewer_->SaveCapture(*fileName, filterIndex)) Show(TMessageKind::Error, SaveCaptureError);
 }
 
-void TWorkbench::MN_SaveAsJavaClick() {
-  if (!dialogs_.JavaOptions || !dialogs_.JavaOptions(javaRenderClassName_)) return;
+bool TWorkbench::MN_SaveAsJavaClick() {
+  if (!dialogs_.JavaOptions || !dialogs_.JavaOptions(javaRenderClassName_)) return false;
   const std::string prefix = javaRenderClassName_.empty() ? "" : javaRenderClassName_ + ".";
   std::optional<std::string> fileName = ChooseFile(DlgSaveJava);
-  if (!fileName) return;
+  if (!fileName) return false;
   int32_t result = -1;
   try {
     result = scene_->ExportToJava(*fileName, prefix);
   } catch (const Exception& e) {
     // Where the application's general error display would show it.
     Show(TMessageKind::Error, e.Message());
-    return;
+    return false;
   }
   if (!scene_->JavaExportMessage.empty()) Show(TMessageKind::Error, scene_->JavaExportMessage);
   if (result <= 0)
     Show(TMessageKind::Warning, "File not created, maybe scene is empty.");
   else
     Show(TMessageKind::Information, "File successfully created");
+  return result > 0;
 }
 
-void TWorkbench::MN_SavelinebinarycamerapathClick() { SaveCameraPath(false); }
+bool TWorkbench::MN_SavelinebinarycamerapathClick() { return SaveCameraPath(false); }
 
-void TWorkbench::MN_SaveREVERSEDlinebinarycamerapathClick() { SaveCameraPath(true); }
+bool TWorkbench::MN_SaveREVERSEDlinebinarycamerapathClick() { return SaveCameraPath(true); }
 
-void TWorkbench::SaveCameraPath(bool reversed) {
+bool TWorkbench::SaveCameraPath(bool reversed) {
   std::optional<std::string> fileName = ChooseFile(SaveDialogPath);
-  if (!fileName) return;
+  if (!fileName) return false;
   TCamPathGen generator;
-  if (generator.SaveLineAsPath(*fileName, reversed, *scene_))
+  const bool saved = generator.SaveLineAsPath(*fileName, reversed, *scene_);
+  if (saved)
     Show(TMessageKind::Information, "Camera Path successfuly created.");
   else
     Show(TMessageKind::Error, "Fail to save Camera Path.");
+  return saved;
 }
 
-void TWorkbench::Splitfileinpartsof64kbyteClick() {
+bool TWorkbench::Splitfileinpartsof64kbyteClick() {
   std::optional<std::string> fileName = ChooseFile(OpenSplit);
-  if (!fileName) return;
+  if (!fileName) return false;
   int32_t parts = 0;
-  if (FileSplitter::SplitFile(*fileName, parts))
+  const bool split = FileSplitter::SplitFile(*fileName, parts);
+  if (split)
     Show(TMessageKind::Confirmation, "File successfully cut in " + std::to_string(parts) + " parts.");
   else
     Show(TMessageKind::Error, "Unable to split the file.");
+  return split;
 }
 
 // ---- exports ----
 
-void TWorkbench::MN_ExporttoPalmDBQVformatClick() {
-  ExportFlow({"Palm Database options", "Palm Database (*.pdb)|*.pdb", true, &TQVConvInfo::MakePDB,
+bool TWorkbench::MN_ExporttoPalmDBQVformatClick() {
+  return ExportFlow({"Palm Database options", "Palm Database (*.pdb)|*.pdb", true, &TQVConvInfo::MakePDB,
               "Palm database successfully created (StreamFileDB).", "Fail to create PDB."});
 }
 
-void TWorkbench::Exportloaded3Dobjecttobinaryfile1Click() {
-  ExportFlow({"Binary file options", "Binary file (*.bin)|*.bin", false, &TQVConvInfo::MakeBin,
+bool TWorkbench::Exportloaded3Dobjecttobinaryfile1Click() {
+  return ExportFlow({"Binary file options", "Binary file (*.bin)|*.bin", false, &TQVConvInfo::MakeBin,
               "Binary file successfully created (*.bin).", "Fail to create binary file."});
 }
 
-void TWorkbench::MN_SaveToBinaryQVformatClick() {
-  ExportFlow({"Binary file options", "Binary file (*.q3d)|*.q3d", false, &TQVConvInfo::MakeQ3D,
+bool TWorkbench::MN_SaveToBinaryQVformatClick() {
+  return ExportFlow({"Binary file options", "Binary file (*.q3d)|*.q3d", false, &TQVConvInfo::MakeQ3D,
               "Q3D file successfully created (.q3d).", "Fail to create Q3D file."});
 }
 
-void TWorkbench::ExportFlow(const TExportFlow& flow) {
+bool TWorkbench::ExportFlow(const TExportFlow& flow) {
   const TExportDialogSetup setup{flow.Caption, {TFileDialogKind::Save, "", flow.Filter, false, true}, flow.Palm};
   TQVConvInfo shown = exportSettings_;
   shown.FileName.clear();
-  if (!dialogs_.ExportOptions || !dialogs_.ExportOptions(setup, shown)) return;
+  if (!dialogs_.ExportOptions || !dialogs_.ExportOptions(setup, shown)) return false;
 
   TQVConvInfo& settings = exportSettings_;
   if (flow.Palm) settings.DBName.clear();
@@ -356,33 +380,30 @@ void TWorkbench::ExportFlow(const TExportFlow& flow) {
   settings.SizeOptimization = shown.SizeOptimization;
   if (settings.FileName.empty()) {
     Show(TMessageKind::Warning, NoOutputFileName);
-    return;
+    return false;
   }
 
   if (settings.SizeOptimization) scene_->OptimizeVertices(report_);
   settings.MakePDB = settings.MakeBin = settings.MakeQ3D = false;
   settings.*flow.Target = true;
-  if (exporter_->ConvertScene(*scene_, settings, report_))
-    Show(TMessageKind::Confirmation, flow.Success);
-  else
-    Show(TMessageKind::Error, flow.Failure);
+  return ShowOutcome(exporter_->ConvertScene(*scene_, settings, report_), flow.Success, flow.Failure);
 }
 
-void TWorkbench::MN_PackBinary3DfileintoPalmDatabaseClick() {
-  PackFlow({true, "Pack 3D objects into Palm Database", "Save packed 3d objects as PDB",
+bool TWorkbench::MN_PackBinary3DfileintoPalmDatabaseClick() {
+  return PackFlow({true, "Pack 3D objects into Palm Database", "Save packed 3d objects as PDB",
             "Palm database (*.pdb)|*.pdb", "Palm database successfully created (StreamFileDB).",
             "Fail to create PDB."});
 }
 
-void TWorkbench::MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click() {
-  PackFlow({false, "Pack 3D objects to binary file", "Save packed 3d objects as binary", "Binary file (*.bin)|*.bin",
+bool TWorkbench::MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click() {
+  return PackFlow({false, "Pack 3D objects to binary file", "Save packed 3d objects as binary", "Binary file (*.bin)|*.bin",
             "Binary file successfully created.", "Fail to create binary file."});
 }
 
-void TWorkbench::PackFlow(const TPackFlow& flow) {
+bool TWorkbench::PackFlow(const TPackFlow& flow) {
   const TPackDialogSetup setup{flow.Caption, {TFileDialogKind::Save, flow.SaveTitle, flow.Filter, false, true},
                                flow.Palm};
-  if (!dialogs_.PackFiles || !dialogs_.PackFiles(setup, packFields_)) return;
+  if (!dialogs_.PackFiles || !dialogs_.PackFiles(setup, packFields_)) return false;
 
   TQVConvInfo settings{};
   settings.FileName = packFields_.FileName;
@@ -396,15 +417,12 @@ void TWorkbench::PackFlow(const TPackFlow& flow) {
   // working folder and call it a success.
   if (settings.FileName.empty()) {
     Show(TMessageKind::Warning, NoOutputFileName);
-    return;
+    return false;
   }
 
   const bool done = flow.Palm ? exporter_->PackToPDB(packList_.Files(), settings, report_)
                               : exporter_->PackToBin(packList_.Files(), settings, report_);
-  if (done)
-    Show(TMessageKind::Confirmation, flow.Success);
-  else
-    Show(TMessageKind::Error, flow.Failure);
+  return ShowOutcome(done, flow.Success, flow.Failure);
 }
 
 // ---- Scene menu ----

@@ -113,15 +113,20 @@ public:
   void FormClose();
 
   // ---- File menu ----
+  // The commands that read or write a file answer true when they did, false
+  // when the user cancelled or the command failed (after telling the user).
   void MN_OpenObjFileClick();
   // One import from start to end: options dialog, recent list, parse, view
   // reset, tree, labels and report.
-  void OpenOBJFile(const std::string& fileName);
-  void ConfigRecentFileClick(const std::string& caption);
-  void MN_SaveCopyP3DFileClick();
+  bool OpenOBJFile(const std::string& fileName);
+  bool ConfigRecentFileClick(const std::string& caption);
+  bool MN_SaveCopyP3DFileClick();
+  // The open dialog, then LoadP3DFile; the status is "Ready" afterwards.
   void MN_LoadCopyP3DFileClick();
+  // One .p3d load; the recent-file list is not touched.
+  bool LoadP3DFile(const std::string& fileName);
   void MN_SaveCaptureClick();
-  void MN_SaveAsJavaClick();
+  bool MN_SaveAsJavaClick();
   void MN_RemoveAllRecentFilesClick();
 
   // ---- Scene menu ----
@@ -131,14 +136,14 @@ public:
   void MN_ShowelementlistClick(char decimalSeparator);
 
   // ---- VU++ menu ----
-  void MN_ExporttoPalmDBQVformatClick();
-  void Exportloaded3Dobjecttobinaryfile1Click();
-  void MN_SaveToBinaryQVformatClick();
-  void MN_PackBinary3DfileintoPalmDatabaseClick();
-  void MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click();
-  void MN_SavelinebinarycamerapathClick();
-  void MN_SaveREVERSEDlinebinarycamerapathClick();
-  void Splitfileinpartsof64kbyteClick();
+  bool MN_ExporttoPalmDBQVformatClick();
+  bool Exportloaded3Dobjecttobinaryfile1Click();
+  bool MN_SaveToBinaryQVformatClick();
+  bool MN_PackBinary3DfileintoPalmDatabaseClick();
+  bool MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click();
+  bool MN_SavelinebinarycamerapathClick();
+  bool MN_SaveREVERSEDlinebinarycamerapathClick();
+  bool Splitfileinpartsof64kbyteClick();
 
   // ---- tree popup ----
   void PMN_ViewtextureClick(const TTreeNode* selected);
@@ -180,6 +185,8 @@ private:
   void ConnectExporterEvents();
 
   TModalResult Show(TMessageKind kind, const std::string& text, TMessageButtons buttons = TMessageButtons::Ok);
+  // A confirmation on success, an error box on failure; answers `done`.
+  bool ShowOutcome(bool done, const char* success, const char* failure);
   std::optional<std::string> ChooseFile(const TFileDialog& dialog, int* filterIndex = nullptr);
 
   void SetStatus(const std::string& text);
@@ -193,9 +200,9 @@ private:
   void BeginLoad(const std::string& fileName);
   void ShowLoadedScene(const std::string& fileName);
 
-  void ExportFlow(const TExportFlow& flow);
-  void PackFlow(const TPackFlow& flow);
-  void SaveCameraPath(bool reversed);
+  bool ExportFlow(const TExportFlow& flow);
+  bool PackFlow(const TPackFlow& flow);
+  bool SaveCameraPath(bool reversed);
 
   Report& report_;
   TDialogs dialogs_;

@@ -47,7 +47,7 @@ TEST_F(WorkbenchTest, TheFirstPalmExportShowsTheStartValues) {
 
 struct FlowCase {
   const char* name;
-  void (TWorkbench::*command)();
+  bool (TWorkbench::*command)();
   const char* caption;
   const char* filter;
   bool palm;
@@ -66,7 +66,7 @@ TEST_P(WorkbenchExportFlow, WritesTheTargetUnderItsOwnExtension) {
     info.FileName = dir.File("model.pdb");
     return true;
   };
-  (W().*c.command)();
+  EXPECT_TRUE((W().*c.command)());
   ASSERT_TRUE(setup);
   EXPECT_EQ(setup->Caption, c.caption);
   EXPECT_EQ(setup->SaveDialog.Filter, c.filter);
