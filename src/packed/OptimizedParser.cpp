@@ -188,7 +188,7 @@ bool TOptimizedParser::LoadFromFile(const std::string& fileName, T3DScene& scene
     scene.RenderEnabled = true;
     return true;
   } catch (const std::exception& e) {
-    FailureReason = e.what();
+    FailureReason = dynamic_cast<const EStreamError*>(&e) ? "The file ends inside a record" : e.what();
     scene.Clear();
     scene.RenderEnabled = true;
     return false;
