@@ -142,6 +142,15 @@ void TQV3DStreamDB::AddResultBlock(const std::string& firstLine, const std::vect
   Add(Hyphens);
 }
 
+// Every output replaces its target in one step, so a failed write leaves
+// the previous file as it was and nothing partial behind.
+bool TQV3DStreamDB::SaveFile(const std::string& path, const ByteStream& bytes) {
+  std::string why;
+  if (FileSystem::WriteFileAtomic(path, bytes.Bytes(), &why)) return true;
+  ErrorMessage = "Cannot write " + path + ": " + why;
+  return false;
+}
+
 // ---- Palm database ----
 
 bool TQV3DStreamDB::BuildPalmDB() {
@@ -184,8 +193,7 @@ bool TQV3DStreamDB::BuildPalmDB() {
   }
 }
 
-// The whole file is assembled first and then replaces the target in one
-// step, so a failed write leaves the previous file as it was.
+// The whole file is assembled in memory first, then saved in one piece.
 bool TQV3DStreamDB::WriteDatabaseFile(const std::string& name, int32_t attributes, uint32_t date,
                                       int32_t records) {
   try {
@@ -220,7 +228,7 @@ bool TQV3DStreamDB::WriteDatabaseFile(const std::string& name, int32_t attribute
       file.Write(DataStream.Bytes().data() + offset, length);
       if (OnProgressDB) OnProgressDB(*this);
     }
-    return FileSystem::WriteFileAtomic(FileName, file.Bytes(), &ErrorMessage);
+    return SaveFile(FileName, file);
   } catch (const std::exception& e) {
     ErrorMessage = e.what();
     return false;
@@ -476,7 +484,7 @@ bool TQV3DStreamDB::WriteTarget(const TQVConvInfo& settings, int64_t lowResoluti
     firstLine = "Palm database " + Quoted(FileName) + " successfully created.";
     sizeLine = "  Database = " + std::to_string(GetFileSize(FileName)) + " bytes.";
   } else {
-    if (!FileSystem::WriteFileAtomic(FileName, DataStream.Bytes(), &ErrorMessage)) throw EFileError(ErrorMessage);
+    if (!SaveFile(FileName, DataStream)) throw EFileError(ErrorMessage);
     firstLine = "Binary file " + Quoted(FileName) + " successfully created.";
     sizeLine = "  File size = " + std::to_string(GetFileSize(FileName)) + " bytes.";
   }
@@ -506,7 +514,7 @@ bool TQV3DStreamDB::PackFiles(const std::vector<std::string>& files) {
   for (const std::string& path : files) {
     Add("Packing file: " + path);
     if (!FileSystem::ReadFile(path, bytes)) {
-      ErrorMessage = "cannot read " + path;
+      ErrorMessage = "Cannot read " + path;
       throw EFileError(ErrorMessage);
     }
     DataStream.Write(bytes.data(), bytes.size());
@@ -552,7 +560,7 @@ bool TQV3DStreamDB::PackToBin(const std::vector<std::string>& files, const TQVCo
     report.Clear();
     const std::string output = FileSystem::ChangeFileExt(settings.FileName, ".bin");
     if (!PackFiles(files)) return false;
-    if (!FileSystem::WriteFileAtomic(output, DataStream.Bytes(), &ErrorMessage)) throw EFileError(ErrorMessage);
+    if (!SaveFile(output, DataStream)) throw EFileError(ErrorMessage);
     AddResultBlock("Binary file " + Quoted(output) + " successfully created.",
                    {"  Database size = " + std::to_string(DataStream.Size()) + " bytes."});
     DataStream.Clear();

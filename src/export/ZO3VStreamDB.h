@@ -73,6 +73,7 @@ public:
 
 private:
   void Add(const std::string& line);
+  bool SaveFile(const std::string& path, const ByteStream& bytes);
   void AddCountLine(int64_t count, const std::string& what);
   void AddResultBlock(const std::string& firstLine, const std::vector<std::string>& sizeLines);
   bool WriteDatabaseFile(const std::string& name, int32_t attributes, uint32_t date, int32_t records);
