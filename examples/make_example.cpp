@@ -27,7 +27,7 @@ constexpr double BodyTop = 4.5;
 constexpr double RoofRadius = 1.3;
 constexpr double RoofApex = 6.5;
 constexpr double PathRadius = 7.0;
-constexpr double PathHeight = 3.0;
+constexpr double PathHeight = RoofApex / 2;  // half way up
 constexpr int PathPoints = 32;
 constexpr int TextureSide = 64;
 
@@ -46,11 +46,17 @@ Vec3 Normalized(Vec3 v) {
 
 double Angle(double segment) { return 2 * std::numbers::pi * segment / Segments; }
 
-// A point at radius r: angles grow to the right seen from outside, so faces
-// listed bottom-left, bottom-right, top-right, top-left face outwards.
+// At radius r: angles grow to the right seen from outside, so faces listed
+// bottom-left, bottom-right, top-right, top-left face outwards.
 Vec3 Around(double r, double y, double segment) {
   return {r * std::cos(Angle(segment)), y, -r * std::sin(Angle(segment))};
 }
+
+// Heights are given above the ground; the model is centred on the origin,
+// where the viewer looks.
+constexpr double Ground = -RoofApex / 2;
+
+Vec3 Point(double r, double height, double segment) { return Around(r, Ground + height, segment); }
 
 // A vertex of a face: 1-based indexes of position, texture coordinate, normal.
 struct Corner {
@@ -101,7 +107,7 @@ private:
 void WritePlinth(ObjWriter& obj) {
   obj.Line("g base");
   obj.Line("usemtl stone");
-  const Vec3 centre{0, BodyBottom / 2, 0}, half{1.5, BodyBottom / 2, 1.5};
+  const Vec3 centre{0, Ground + BodyBottom / 2, 0}, half{1.5, BodyBottom / 2, 1.5};
   const int t[4] = {obj.TexCoord(0, 0), obj.TexCoord(1, 0), obj.TexCoord(1, 1), obj.TexCoord(0, 1)};
   // Outward normal n and in-plane axes s, t with s × t = n.
   const Vec3 sides[6][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
@@ -132,7 +138,7 @@ void WriteBody(ObjWriter& obj) {
   for (int s = 0; s < Segments; ++s) {
     normal[s] = obj.Normal(Around(1, 0, s));
     for (int r = 0; r <= BodyRows; ++r)
-      vertex[s][r] = obj.Vertex(Around(BodyRadius, BodyBottom + (BodyTop - BodyBottom) * r / BodyRows, s));
+      vertex[s][r] = obj.Vertex(Point(BodyRadius, BodyBottom + (BodyTop - BodyBottom) * r / BodyRows, s));
   }
   for (int s = 0; s < Segments; ++s) {
     const int next = (s + 1) % Segments, u = s % segmentsPerTile;
@@ -151,10 +157,10 @@ void WriteRoof(ObjWriter& obj) {
   obj.Line("g roof");
   obj.Line("usemtl rooftiles");
   const double height = RoofApex - BodyTop;
-  const int apex = obj.Vertex({0, RoofApex, 0});
+  const int apex = obj.Vertex({0, Ground + RoofApex, 0});
   int eave[Segments], slope[Segments], eaveTex[Segments + 1];
   for (int s = 0; s < Segments; ++s) {
-    eave[s] = obj.Vertex(Around(RoofRadius, BodyTop, s));
+    eave[s] = obj.Vertex(Point(RoofRadius, BodyTop, s));
     slope[s] = obj.Normal(Normalized(Around(height, RoofRadius, s)));
   }
   for (int s = 0; s <= Segments; ++s) eaveTex[s] = obj.TexCoord(static_cast<double>(s) / Segments, 0);
@@ -169,7 +175,7 @@ void WriteRoof(ObjWriter& obj) {
   const int down = obj.Normal({0, -1, 0});
   const int t[4] = {obj.TexCoord(0, 0), obj.TexCoord(1, 0), obj.TexCoord(1, 1), obj.TexCoord(0, 1)};
   int inner[Segments];
-  for (int s = 0; s < Segments; ++s) inner[s] = obj.Vertex(Around(BodyRadius, BodyTop, s));
+  for (int s = 0; s < Segments; ++s) inner[s] = obj.Vertex(Point(BodyRadius, BodyTop, s));
   for (int s = 0; s < Segments; ++s) {
     const int next = (s + 1) % Segments;
     obj.Quad({inner[s], t[0], down}, {inner[next], t[1], down}, {eave[next], t[2], down}, {eave[s], t[3], down});
@@ -182,7 +188,7 @@ void WritePath(ObjWriter& obj) {
   obj.Line("usemtl path");
   const int first = obj.VertexCount() + 1;
   for (int i = 0; i < PathPoints; ++i)
-    obj.Vertex(Around(PathRadius, PathHeight, static_cast<double>(i) * Segments / PathPoints));
+    obj.Vertex(Point(PathRadius, PathHeight, static_cast<double>(i) * Segments / PathPoints));
   std::string line = "l";
   for (int i = 0; i <= PathPoints; ++i) line += " " + std::to_string(first + i % PathPoints);
   obj.Line(line);
