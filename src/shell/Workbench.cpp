@@ -364,10 +364,13 @@ bool TWorkbench::ExportFlow(const TExportFlow& flow) {
   const TExportDialogSetup setup{flow.Caption, {TFileDialogKind::Save, "", flow.Filter, false, true}, flow.Palm};
   TQVConvInfo shown = exportSettings_;
   shown.FileName.clear();
+  // The window has no database name field, so a Palm export names the
+  // database after its file; the command line may give one.
+  if (flow.Palm) shown.DBName.clear();
   if (!dialogs_.ExportOptions || !dialogs_.ExportOptions(setup, shown)) return false;
 
   TQVConvInfo& settings = exportSettings_;
-  if (flow.Palm) settings.DBName.clear();
+  if (flow.Palm) settings.DBName = shown.DBName;
   settings.FileName = FileSystem::ChangeFileExt(shown.FileName, "");
   settings.DBType = shown.DBType;
   settings.DBCreator = shown.DBCreator;
@@ -408,6 +411,7 @@ bool TWorkbench::PackFlow(const TPackFlow& flow) {
   TQVConvInfo settings{};
   settings.FileName = packFields_.FileName;
   if (flow.Palm) {
+    settings.DBName = packFields_.DBName;
     settings.DBType = packFields_.Type;
     settings.DBCreator = packFields_.Creator;
     settings.SetBundle = packFields_.SetBundle;

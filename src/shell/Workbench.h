@@ -65,6 +65,9 @@ struct TPackFields {
   bool SetBackup = false;
   bool SetBundle = false;
   std::string FileName;
+  // No control shows it, so the window leaves it empty and the database is
+  // named after its file; the command line may set it.
+  std::string DBName;
 };
 
 // The progress bar.
@@ -84,7 +87,8 @@ struct TDialogs {
   // Shows the options and edits them; true for OK.
   std::function<bool(TImportOptions&)> ImportOptions;
   // Shows the settings and, on OK, stores what the user confirmed into them
-  // (the file name as typed); true for OK.
+  // (the file name as typed); true for OK. The window leaves DBName as it
+  // comes (empty for the Palm flow); the command line may set it.
   std::function<bool(const TExportDialogSetup&, TQVConvInfo&)> ExportOptions;
   // Shows the pack dialog over PackList() and the fields; true for OK.
   std::function<bool(const TPackDialogSetup&, TPackFields&)> PackFiles;

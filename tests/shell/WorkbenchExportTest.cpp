@@ -160,6 +160,30 @@ TEST_F(WorkbenchTest, APalmExportMovesTheProgressFromZeroToTheRecordCountAndBack
   EXPECT_EQ(W().Progress().Position, 0);
 }
 
+// The first 32 bytes of a Palm database hold its name.
+std::string DatabaseName(const std::string& path) {
+  const std::string bytes = testsupport::ReadText(path).substr(0, 32);
+  return bytes.substr(0, bytes.find('\0'));
+}
+
+TEST_F(WorkbenchTest, APalmExportNamesTheDatabaseAfterItsFileUnlessTheDialogNamesIt) {
+  Load(WriteTriangleWithLine());
+  window.Export = TypeFileName(dir.File("model.pdb"));
+  W().MN_ExporttoPalmDBQVformatClick();
+  EXPECT_EQ(DatabaseName(dir.File("model.pdb")), "model");
+  window.Export = [&](const TExportDialogSetup&, TQVConvInfo& c) {
+    EXPECT_EQ(c.DBName, "");
+    c.FileName = dir.File("named.pdb");
+    c.DBName = "Cube";
+    return true;
+  };
+  W().MN_ExporttoPalmDBQVformatClick();
+  EXPECT_EQ(DatabaseName(dir.File("named.pdb")), "Cube");
+  window.Export = TypeFileName(dir.File("again.pdb"));
+  W().MN_ExporttoPalmDBQVformatClick();
+  EXPECT_EQ(DatabaseName(dir.File("again.pdb")), "again");
+}
+
 TEST_F(WorkbenchTest, AFailedExportShowsTheFlowsError) {
   Load(WriteTriangleWithLine());
   window.Export = TypeFileName(dir.File("missing/folder/model"));
