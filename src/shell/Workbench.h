@@ -134,6 +134,9 @@ public:
   void MN_RemoveAllRecentFilesClick();
 
   // ---- Scene menu ----
+  // The four check items toggle the settings of Viewer() themselves;
+  // FormClose stores them. Copying the picture to the clipboard is the
+  // window's own: it needs the platform clipboard.
   void MN_ClearSceneClick();
   void MN_OptimzeverticesClick();
   // The element list, numbers with the user's decimal separator.
@@ -156,6 +159,8 @@ public:
   const std::string& Status() const { return status_; }
   const std::string& FileLabel() const { return fileLabel_; }
   const TProgressState& Progress() const { return progress_; }
+  // Its material and texture nodes point into the scene: every command that
+  // changes the scene's materials rebuilds or empties it first.
   const TSceneTree& Tree() const { return tree_; }
   const TRecentFiles& RecentFiles() const { return recentFiles_; }
   bool FirstLaunch() const { return config_.FirstLaunch; }
