@@ -159,8 +159,8 @@ public:
   const std::string& Status() const { return status_; }
   const std::string& FileLabel() const { return fileLabel_; }
   const TProgressState& Progress() const { return progress_; }
-  // Its material and texture nodes point into the scene: every command that
-  // changes the scene's materials rebuilds or empties it first.
+  // Its material and texture nodes point into the scene: a command that
+  // changes the scene rebuilds or empties the tree before it returns.
   const TSceneTree& Tree() const { return tree_; }
   const TRecentFiles& RecentFiles() const { return recentFiles_; }
   bool FirstLaunch() const { return config_.FirstLaunch; }
