@@ -29,7 +29,14 @@ void TDrawingZone::paintEvent(QPaintEvent*) {
 
 void TDrawingZone::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (OnResize) OnResize(width(), height());
+  if (std::exchange(ResizePending, true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        ResizePending = false;
+        if (OnResize) OnResize(width(), height());
+      },
+      Qt::QueuedConnection);
 }
 
 void TDrawingZone::mousePressEvent(QMouseEvent* event) {

@@ -15,6 +15,9 @@ public:
   void SetFrame(const TBitmap24* frame) { Frame = frame; }
 
   std::function<void(QMouseEvent&)> OnMouseDown, OnMouseMove, OnMouseUp;
+  // Runs from the event loop after the size has changed, once for a burst
+  // of changes (a splitter being dragged), so that the handler may let
+  // pending events run.
   std::function<void(int width, int height)> OnResize;
 
 protected:
@@ -26,4 +29,5 @@ protected:
 
 private:
   const TBitmap24* Frame = nullptr;
+  bool ResizePending = false;
 };

@@ -5,11 +5,10 @@
 #include <QLabel>
 
 #include "FormLayout.h"
-#include "import/WaveFrontParser.h"
 
 using FormLayout::Place;
 
-TFormOBJOptionsIn::TFormOBJOptionsIn(TObjParser* parser, QWidget* parent) : QDialog(parent), Parser(parser) {
+TFormOBJOptionsIn::TFormOBJOptionsIn(QWidget* parent) : QDialog(parent) {
   FormLayout::FixedDialog(*this, "WAVEFRONT (OBJ) Format Importation Options", 461, 182);
   FormLayout::Bevel(this, {8, 8, 217, 97});
   Place<QLabel>(this, {24, 16, 190, 20}, "Vertex list order:");
@@ -29,17 +28,17 @@ void TFormOBJOptionsIn::showEvent(QShowEvent* event) {
 }
 
 void TFormOBJOptionsIn::FormShow() {
-  if (!Parser) return;
-  CBVertexListOrder->setCurrentIndex(Parser->VertexOrder == 1 ? 0 : 1);
-  CBUVreverseV->setChecked(Parser->ReverseV);
-  CBUVreverseU->setChecked(Parser->ReverseU);
+  if (!Options) return;
+  CBVertexListOrder->setCurrentIndex(Options->VertexOrder == 1 ? 0 : 1);
+  CBUVreverseV->setChecked(Options->ReverseV);
+  CBUVreverseU->setChecked(Options->ReverseU);
 }
 
 void TFormOBJOptionsIn::accept() {
-  if (Parser) {
-    Parser->VertexOrder = CBVertexListOrder->currentIndex() == 0 ? 1 : 2;
-    Parser->ReverseV = CBUVreverseV->isChecked();
-    Parser->ReverseU = CBUVreverseU->isChecked();
+  if (Options) {
+    Options->VertexOrder = CBVertexListOrder->currentIndex() == 0 ? 1 : 2;
+    Options->ReverseV = CBUVreverseV->isChecked();
+    Options->ReverseU = CBUVreverseU->isChecked();
   }
   QDialog::accept();
 }

@@ -1,18 +1,22 @@
 #pragma once
 // The import options dialog, shown before every OBJ import. It keeps no copy
-// of the options: it shows the parser's when opened and writes them back on
-// OK, so they last from one import to the next.
+// of the options: it shows the ones it is given when opened and writes them
+// back on OK; the parser keeps them from one import to the next.
 #include <QDialog>
+
+#include "shell/Workbench.h"
 
 class QCheckBox;
 class QComboBox;
 class QPushButton;
-class TObjParser;
 
 class TFormOBJOptionsIn : public QDialog {
   Q_OBJECT
 public:
-  TFormOBJOptionsIn(TObjParser* parser, QWidget* parent = nullptr);
+  explicit TFormOBJOptionsIn(QWidget* parent = nullptr);
+
+  // The options the dialog edits; nothing when none are given.
+  TImportOptions* Options = nullptr;
 
   QComboBox* CBVertexListOrder;
   QCheckBox* CBUVreverseV;
@@ -20,7 +24,7 @@ public:
   QPushButton* BTok;
   QPushButton* BTcancel;
 
-  // Writes the options into the parser, then closes with the OK result.
+  // Writes the options back, then closes with the OK result.
   void accept() override;
 
 protected:
@@ -28,6 +32,4 @@ protected:
 
 private:
   void FormShow();
-
-  TObjParser* Parser;
 };

@@ -42,6 +42,13 @@ TFrmPDBOptions::TFrmPDBOptions(UserPrompts& prompts, QWidget* parent) : QDialog(
   connect(CBPixPerUnit, &QCheckBox::clicked, this, &TFrmPDBOptions::CBPixPerUnitClick);
 }
 
+void TFrmPDBOptions::Setup(const TExportDialogSetup& setup) {
+  setWindowTitle(QString::fromStdString(setup.Caption));
+  SaveDialogPDB = setup.SaveDialog;
+  EditFileName->clear();
+  EnablePalmFields(setup.PalmFieldsEnabled);
+}
+
 void TFrmPDBOptions::EnablePalmFields(bool enabled) {
   for (QWidget* control : std::initializer_list<QWidget*>{EditType, EditCreator, CBSetBundle, CBSetBackUp})
     control->setEnabled(enabled);
@@ -73,9 +80,6 @@ void TFrmPDBOptions::StoreSettings(TQVConvInfo& settings) const {
   settings.SizeOptimization = CBOptimize->isChecked();
 }
 
-void TFrmPDBOptions::BTfileDBClick() {
-  if (auto choice = Prompts.FileDialog(this, SaveDialogPDB))
-    EditFileName->setText(QString::fromStdString(choice->FileNames.front()));
-}
+void TFrmPDBOptions::BTfileDBClick() { Prompts.ChooseFileName(this, SaveDialogPDB, *EditFileName); }
 
 void TFrmPDBOptions::CBPixPerUnitClick() { SEPixelPerUnit->setEnabled(CBPixPerUnit->isChecked()); }

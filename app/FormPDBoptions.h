@@ -4,8 +4,7 @@
 // settings kept from the last export.
 #include <QDialog>
 
-#include "export/QVdefinitions.h"
-#include "shell/Dialogs.h"
+#include "shell/Workbench.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -18,6 +17,9 @@ class TFrmPDBOptions : public QDialog {
 public:
   TFrmPDBOptions(UserPrompts& prompts, QWidget* parent = nullptr);
 
+  // Caption, save dialog and Palm fields of one export; the file name starts
+  // empty.
+  void Setup(const TExportDialogSetup& setup);
   // The type, creator and bit controls apply to the Palm target only.
   void EnablePalmFields(bool enabled);
   void ShowSettings(const TQVConvInfo& settings);

@@ -13,7 +13,6 @@
 
 #include "Glyphs.h"
 #include "UserPrompts.h"
-#include "shell/PackList.h"
 
 TFrmPackDB::TFrmPackDB(TPackList& files, UserPrompts& prompts, QWidget* parent)
     : QDialog(parent), Files(files), Prompts(prompts) {
@@ -94,6 +93,29 @@ QWidget* TFrmPackDB::BuildProperties() {
   return GroupBoxProperties;
 }
 
+void TFrmPackDB::Setup(const TPackDialogSetup& setup) {
+  setWindowTitle(QString::fromStdString(setup.Caption));
+  SaveDialogPDB = setup.SaveDialog;
+  GroupBoxProperties->setVisible(setup.PropertiesVisible);
+  ShowFiles();
+}
+
+void TFrmPackDB::ShowFields(const TPackFields& fields) {
+  EditCreator->setText(QString::fromStdString(fields.Creator));
+  EditType->setText(QString::fromStdString(fields.Type));
+  CBSetBackUp->setChecked(fields.SetBackup);
+  CBSetBundle->setChecked(fields.SetBundle);
+  EditFileName->setText(QString::fromStdString(fields.FileName));
+}
+
+void TFrmPackDB::StoreFields(TPackFields& fields) const {
+  fields.Creator = EditCreator->text().toStdString();
+  fields.Type = EditType->text().toStdString();
+  fields.SetBackup = CBSetBackUp->isChecked();
+  fields.SetBundle = CBSetBundle->isChecked();
+  fields.FileName = EditFileName->text().toStdString();
+}
+
 void TFrmPackDB::ShowFiles() {
   QSignalBlocker quiet(FileList);
   FileList->clear();
@@ -137,7 +159,4 @@ void TFrmPackDB::SwapSelectedFiles() {
   ShowFiles();
 }
 
-void TFrmPackDB::BTfileDBClick() {
-  if (auto choice = Prompts.FileDialog(this, SaveDialogPDB))
-    EditFileName->setText(QString::fromStdString(choice->FileNames.front()));
-}
+void TFrmPackDB::BTfileDBClick() { Prompts.ChooseFileName(this, SaveDialogPDB, *EditFileName); }

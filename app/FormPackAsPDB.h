@@ -4,7 +4,7 @@
 // it and runs its operations from the toolbar.
 #include <QDialog>
 
-#include "shell/Dialogs.h"
+#include "shell/Workbench.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -12,13 +12,17 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QToolBar;
-class TPackList;
 class UserPrompts;
 
 class TFrmPackDB : public QDialog {
   Q_OBJECT
 public:
   TFrmPackDB(TPackList& files, UserPrompts& prompts, QWidget* parent = nullptr);
+
+  // Caption, save dialog and the "Properties" group of one pack command.
+  void Setup(const TPackDialogSetup& setup);
+  void ShowFields(const TPackFields& fields);
+  void StoreFields(TPackFields& fields) const;
 
   void AddFiles();
   void DeleteSelectedFiles();

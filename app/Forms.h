@@ -10,6 +10,7 @@ class TFrmPackDB;
 class TFormElementList;
 class TdlgExportJava;
 class TMainForm;
+class UserPrompts;
 
 struct TForms {
   TFormTextPrev* FormTextPrev = nullptr;
@@ -23,4 +24,4 @@ struct TForms {
 };
 
 // Creates them in the program entry's order; the main window owns them.
-void CreateForms(TMainForm& mainForm);
+void CreateForms(TMainForm& mainForm, UserPrompts& prompts);

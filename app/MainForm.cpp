@@ -20,7 +20,9 @@
 
 #include "DrawingZone.h"
 #include "Glyphs.h"
+#include "MemoReport.h"
 #include "UserPrompts.h"
+#include "platform/MessagePump.h"
 
 namespace {
 
@@ -62,15 +64,22 @@ QFrame* ColorSample(QWidget* parent) {
 
 }  // namespace
 
-TMainForm::TMainForm(UserPrompts& prompts, QWidget* parent) : QMainWindow(parent), Prompts(prompts) {
+TMainForm::TMainForm(UserPrompts& prompts, const std::string& configFile, QWidget* parent)
+    : QMainWindow(parent), Prompts(prompts) {
   setWindowTitle("VU++ 3D Object Converter");
   setWindowIcon(Glyphs::AppIcon());
   setMinimumWidth(655);
+  setAcceptDrops(true);
   BuildLayout();
   BuildMenu();
+  FormCreate(configFile);
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+  // Tree items point into the workbench's tree data.
+  TreeScene->clear();
+  MessagePump::SetHandler(nullptr);
+}
 
 void TMainForm::BuildLayout() {
   PanelZone = new QWidget;

@@ -4,9 +4,13 @@
 // starts from. The commands themselves are the workbench's; the window shows
 // their dialogs and their answers.
 #include <QMainWindow>
+#include <QColor>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "Forms.h"
-#include "shell/SceneTree.h"
+#include "shell/Workbench.h"
 
 class QAction;
 class QButtonGroup;
@@ -24,13 +28,28 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDrawingZone;
+class TMemoReport;
+class TViewer;
 class UserPrompts;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
 public:
-  explicit TMainForm(UserPrompts& prompts, QWidget* parent = nullptr);
+  // The window's creation: it creates the workbench, which reads the
+  // configuration file.
+  TMainForm(UserPrompts& prompts, const std::string& configFile, QWidget* parent = nullptr);
   ~TMainForm() override;
+
+  TWorkbench& Bench() { return *Workbench; }
+  TViewer& Viewer();
+
+  // Opens an .obj (with the current import options, without asking for
+  // them) or a .p3d once the window is shown.
+  void SetStartFile(const QString& fileName) { StartFile = fileName; }
+  // A file dropped on the window: a .p3d is loaded as the load command
+  // does, any other file goes through the OBJ import with its options
+  // dialog.
+  void OpenDroppedFile(const QString& fileName);
 
   // ---- layout ----
   QSplitter* SplitterTree;
@@ -106,9 +125,49 @@ public:
   void PMN_ViewtextureClick();
   QTreeWidgetItem* SelectedTreeNode = nullptr;
 
+  // ---- view controls ----
+  void BTcmdFreezeClick();
+  void BTcmdRotateClick();
+  void BTcmdDepthClick();
+  void BTLockCamAndLightClick();
+  void RBCameraClick();
+  void RBlightClick();
+  void CBPixelPerUnitChange(int itemIndex);
+  void TBAmbiantLightChange(int position);
+  void TBDiffuseLightChange(int position);
+  void CBDiffuseLightModelChange(int itemIndex);
+  void BTBackColorClick();
+  void BTWireColorClick();
+  void MN_CopytoclipboardClick();
+  // The widgets show the viewer's state again after a command changed it.
+  void ShowViewControls();
+
   TForms Forms;
 
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
 private:
+  void FormCreate(const std::string& configFile);
+  TDialogs MakeDialogs();
+  void ConnectWorkbench();
+  void ConnectMenu();
+  void ConnectViewControls();
+  void ConnectDrawingZone();
+  void ShowSettingsMenu();
+  void ShowColorSamples();
+  void ShowRecentFiles();
+  void ShowProgress();
+  void FormShow();
+  void FormClose();
+  void OpenStartFile();
+  void OpenFile(const QString& fileName, bool askImportOptions);
+  // Runs a command, then shows what it changed in the view controls.
+  template <typename Result>
+  void Run(Result (TWorkbench::*command)());
   void TreeSceneContextMenu(const QPoint& position);
   void BuildLayout();
   QWidget* BuildTreePanel();
@@ -123,4 +182,13 @@ private:
   QAction* AddItem(QMenu* menu, const char* caption, bool checkable = false);
 
   UserPrompts& Prompts;
+  std::unique_ptr<TMemoReport> ReportLines;
+  std::unique_ptr<TWorkbench> Workbench;
+  // The colour dialog opens with the colour chosen last in it.
+  QColor LastChosenColor = Qt::black;
+  QString StartFile;
+  bool Shown = false;
+  // A file given at start is imported with the options as they are: the
+  // options dialog is answered with OK without being shown.
+  bool PresetImportOptions = false;
 };

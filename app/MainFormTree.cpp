@@ -3,10 +3,8 @@
 #include <QMenu>
 #include <QTreeWidget>
 
-#include "FormTextPrev.h"
 #include "Glyphs.h"
 #include "MainForm.h"
-#include "UserPrompts.h"
 
 namespace {
 
@@ -62,13 +60,4 @@ void TMainForm::PopupMenuTreeScenePopup() {
   }
 }
 
-void TMainForm::PMN_ViewtextureClick() {
-  const TTreeNode* node = NodeOf(SelectedTreeNode);
-  if (!node) return;
-  if (!node->Bitmap || node->Bitmap->Empty()) {
-    Prompts.Tell(this, TMessageKind::Error, "Unable to load texture");
-    return;
-  }
-  Forms.FormTextPrev->ShowTexture(*node->Bitmap);
-  Prompts.Exec(*Forms.FormTextPrev);
-}
+void TMainForm::PMN_ViewtextureClick() { Workbench->PMN_ViewtextureClick(NodeOf(SelectedTreeNode)); }

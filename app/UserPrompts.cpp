@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 QStringList QtNameFilters(const std::string& filter) {
@@ -70,4 +71,9 @@ std::optional<QColor> UserPrompts::Color(QWidget* parent, const QColor& initial)
   QColor color = QColorDialog::getColor(initial, parent);
   if (!color.isValid()) return std::nullopt;
   return color;
+}
+
+void UserPrompts::ChooseFileName(QWidget* parent, const TFileDialog& dialog, QLineEdit& edit) {
+  if (std::optional<TFileChoice> choice = FileDialog(parent, dialog))
+    edit.setText(QString::fromStdString(choice->FileNames.front()));
 }

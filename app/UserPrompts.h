@@ -10,6 +10,7 @@
 #include "shell/Dialogs.h"
 
 class QDialog;
+class QLineEdit;
 class QWidget;
 
 // "Palm Database (*.pdb)|*.pdb" as Qt writes it: "Palm Database (*.pdb)".
@@ -25,6 +26,9 @@ public:
   // Nothing when the user cancelled.
   virtual std::optional<TFileChoice> FileDialog(QWidget* parent, const TFileDialog& dialog);
   virtual std::optional<QColor> Color(QWidget* parent, const QColor& initial);
+
+  // The "..." button beside a file name: the chosen path replaces the text.
+  void ChooseFileName(QWidget* parent, const TFileDialog& dialog, QLineEdit& edit);
 
   // One "OK" button, the way every command reports a result.
   void Tell(QWidget* parent, TMessageKind kind, const std::string& text) {

@@ -1,0 +1,238 @@
+// The main window and its workbench: creation and closing, the dialogs the
+// commands ask for, the menu, and what the window shows of the workbench.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "DrawingZone.h"
+#include "FormAbout.h"
+#include "FormElementList.h"
+#include "FormExportJava.h"
+#include "FormInfos.h"
+#include "FormOBJOptionsIn.h"
+#include "FormPDBoptions.h"
+#include "FormPackAsPDB.h"
+#include "FormTextPrev.h"
+#include "MainForm.h"
+#include "MemoReport.h"
+#include "UserPrompts.h"
+#include "platform/FileSystem.h"
+#include "platform/MessagePump.h"
+#include "render/Viewer.h"
+
+void TMainForm::FormCreate(const std::string& configFile) {
+  MessagePump::SetHandler([] { QCoreApplication::processEvents(); });
+  ReportLines = std::make_unique<TMemoReport>(*MemoReport);
+  Workbench = std::make_unique<TWorkbench>(*ReportLines, MakeDialogs(), configFile);
+  Viewer().DecimalSeparator = QLocale().decimalPoint().at(0).toLatin1();
+  ConnectWorkbench();
+  ConnectMenu();
+  ConnectViewControls();
+  ConnectDrawingZone();
+  ShowSettingsMenu();
+  ShowColorSamples();
+  ShowRecentFiles();
+  ShowViewControls();
+}
+
+TViewer& TMainForm::Viewer() { return Workbench->Viewer(); }
+
+TDialogs TMainForm::MakeDialogs() {
+  TDialogs dialogs;
+  dialogs.MessageBox = [this](const TMessage& message) { return Prompts.Message(this, message); };
+  dialogs.FileDialog = [this](const TFileDialog& dialog) { return Prompts.FileDialog(this, dialog); };
+  dialogs.ImportOptions = [this](TImportOptions& options) {
+    if (std::exchange(PresetImportOptions, false)) return true;
+    Forms.FormOBJOptionsIn->Options = &options;
+    return Prompts.Exec(*Forms.FormOBJOptionsIn);
+  };
+  dialogs.ExportOptions = [this](const TExportDialogSetup& setup, TQVConvInfo& settings) {
+    TFrmPDBOptions& form = *Forms.FrmPDBOptions;
+    form.Setup(setup);
+    form.ShowSettings(settings);
+    if (!Prompts.Exec(form)) return false;
+    form.StoreSettings(settings);
+    return true;
+  };
+  dialogs.PackFiles = [this](const TPackDialogSetup& setup, TPackFields& fields) {
+    TFrmPackDB& form = *Forms.FrmPackDB;
+    form.Setup(setup);
+    form.ShowFields(fields);
+    bool ok = Prompts.Exec(form);
+    // The window keeps what was typed in it, also when cancelled.
+    form.StoreFields(fields);
+    return ok;
+  };
+  dialogs.JavaOptions = [this](std::string& renderClassName) {
+    TdlgExportJava& form = *Forms.dlgExportJava;
+    form.EditRenderClassName->setText(QString::fromStdString(renderClassName));
+    bool ok = Prompts.Exec(form);
+    renderClassName = form.EditRenderClassName->text().toStdString();
+    return ok;
+  };
+  dialogs.About = [this] { Prompts.Exec(*Forms.FormAbout); };
+  dialogs.ElementList = [this](const std::vector<std::string>& lines) {
+    Forms.FormElementList->ShowLines(lines);
+    Prompts.Exec(*Forms.FormElementList);
+  };
+  dialogs.TexturePreview = [this](const TBitmap24& texture) {
+    Forms.FormTextPrev->ShowTexture(texture);
+    Prompts.Exec(*Forms.FormTextPrev);
+  };
+  return dialogs;
+}
+
+void TMainForm::ConnectWorkbench() {
+  TWorkbench& bench = *Workbench;
+  bench.OnStatusChange = [this] { LBLparsestate->setText(QString::fromStdString(Workbench->Status())); };
+  bench.OnFileLabelChange = [this] { LBLFileName->setText(QString::fromStdString(Workbench->FileLabel())); };
+  bench.OnProgressChange = [this] { ShowProgress(); };
+  bench.OnTreeChange = [this] { ShowSceneTree(Workbench->Tree()); };
+  bench.OnRecentFilesChange = [this] { ShowRecentFiles(); };
+}
+
+template <typename Result>
+void TMainForm::Run(Result (TWorkbench::*command)()) {
+  (Workbench.get()->*command)();
+  ShowViewControls();
+}
+
+void TMainForm::ConnectMenu() {
+  auto command = [this](QAction* item, auto handler) {
+    connect(item, &QAction::triggered, this, [this, handler] { Run(handler); });
+  };
+  command(MN_OpenObjFile, &TWorkbench::MN_OpenObjFileClick);
+  command(MN_SaveCopyP3DFile, &TWorkbench::MN_SaveCopyP3DFileClick);
+  command(MN_LoadCopyP3DFile, &TWorkbench::MN_LoadCopyP3DFileClick);
+  connect(MN_Copytoclipboard, &QAction::triggered, this, &TMainForm::MN_CopytoclipboardClick);
+  command(MN_SaveCapture, &TWorkbench::MN_SaveCaptureClick);
+  command(MN_SaveAsJava, &TWorkbench::MN_SaveAsJavaClick);
+  command(MN_RemoveAllRecentFiles, &TWorkbench::MN_RemoveAllRecentFilesClick);
+
+  auto setting = [this](QAction* item, bool TViewer::*value) {
+    connect(item, &QAction::triggered, this, [this, value](bool checked) { Viewer().*value = checked; });
+  };
+  setting(MN_Realtimedepthupdatecamera, &TViewer::RealTimeDepthUpdate);
+  setting(MN_Wiredrenderingwhencameramoves, &TViewer::WiredWhileMoving);
+  setting(MN_Invertcameramovement, &TViewer::InvertCamMovement);
+  setting(MN_Zoomautoafterloadingfile, &TViewer::ZoomAutoAfterLoading);
+  command(MN_ClearScene, &TWorkbench::MN_ClearSceneClick);
+  command(MN_Optimzevertices, &TWorkbench::MN_OptimzeverticesClick);
+  connect(MN_Showelementlist, &QAction::triggered, this, [this] {
+    Workbench->MN_ShowelementlistClick(QLocale().decimalPoint().at(0).toLatin1());
+  });
+
+  command(MN_ExporttoPalmDBQVformat, &TWorkbench::MN_ExporttoPalmDBQVformatClick);
+  command(Exportloaded3Dobjecttobinaryfile1, &TWorkbench::Exportloaded3Dobjecttobinaryfile1Click);
+  command(MN_SaveToBinaryQVformat, &TWorkbench::MN_SaveToBinaryQVformatClick);
+  command(MN_PackBinary3DfileintoPalmDatabase, &TWorkbench::MN_PackBinary3DfileintoPalmDatabaseClick);
+  command(PackQ3D3Dfilestobinaryfilebinary, &TWorkbench::MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click);
+  command(MN_Savelinebinarycamerapath, &TWorkbench::MN_SavelinebinarycamerapathClick);
+  command(MN_SaveREVERSEDlinebinarycamerapath, &TWorkbench::MN_SaveREVERSEDlinebinarycamerapathClick);
+  command(Splitfileinpartsof64kbyte, &TWorkbench::Splitfileinpartsof64kbyteClick);
+
+  connect(MN_Features, &QAction::triggered, this, [this] { Prompts.Exec(*Forms.FormInfos); });
+  connect(MN_About, &QAction::triggered, this, [this] { Prompts.Exec(*Forms.FormAbout); });
+}
+
+void TMainForm::ShowSettingsMenu() {
+  MN_Realtimedepthupdatecamera->setChecked(Viewer().RealTimeDepthUpdate);
+  MN_Wiredrenderingwhencameramoves->setChecked(Viewer().WiredWhileMoving);
+  MN_Invertcameramovement->setChecked(Viewer().InvertCamMovement);
+  MN_Zoomautoafterloadingfile->setChecked(Viewer().ZoomAutoAfterLoading);
+}
+
+void TMainForm::ShowRecentFiles() {
+  MN_RecentFiles->clear();
+  for (const std::string& fileName : Workbench->RecentFiles().Entries()) {
+    // "&" would mark a shortcut letter in a menu caption.
+    QString caption = QString::fromStdString(fileName).replace("&", "&&");
+    connect(MN_RecentFiles->addAction(caption), &QAction::triggered, this, [this, fileName] {
+      Workbench->ConfigRecentFileClick(fileName);
+      ShowViewControls();
+    });
+  }
+}
+
+void TMainForm::ShowProgress() {
+  const TProgressState& progress = Workbench->Progress();
+  // An empty range would turn the bar into a busy indicator.
+  ProgressBar->setRange(progress.Min, std::max(progress.Max, progress.Min + 1));
+  ProgressBar->setValue(progress.Position);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (std::exchange(Shown, true)) return;
+  // After the window has appeared, so that the About box opens over it.
+  QTimer::singleShot(0, this, [this] {
+    FormShow();
+    OpenStartFile();
+  });
+}
+
+void TMainForm::FormShow() { Workbench->FormShow(); }
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  FormClose();
+  QMainWindow::closeEvent(event);
+}
+
+void TMainForm::FormClose() {
+  if (!Workbench) return;
+  // Nothing may reach the scene once the workbench has released it.
+  DrawingZone->SetFrame(nullptr);
+  DrawingZone->OnResize = nullptr;
+  DrawingZone->OnMouseDown = DrawingZone->OnMouseMove = DrawingZone->OnMouseUp = nullptr;
+  Workbench->FormClose();
+  Workbench.reset();
+  MessagePump::SetHandler(nullptr);
+}
+
+void TMainForm::OpenStartFile() {
+  if (!StartFile.isEmpty()) OpenFile(StartFile, false);
+}
+
+void TMainForm::OpenDroppedFile(const QString& fileName) { OpenFile(fileName, true); }
+
+void TMainForm::OpenFile(const QString& fileName, bool askImportOptions) {
+  const std::string name = fileName.toStdString();
+  if (QString::fromStdString(FileSystem::FileExt(name)).compare(".p3d", Qt::CaseInsensitive) == 0) {
+    Workbench->LoadP3DFile(name);
+  } else {
+    PresetImportOptions = !askImportOptions;
+    Workbench->OpenOBJFile(name);
+  }
+  ShowViewControls();
+}
+
+namespace {
+
+// The one local file a drag carries, or nothing.
+QString DraggedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile()) return {};
+  return data->urls().front().toLocalFile();
+}
+
+}  // namespace
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+  QString fileName = DraggedFile(event->mimeData());
+  if (fileName.isEmpty()) return;
+  event->acceptProposedAction();
+  // The import may open dialogs: leave the drop handling first.
+  QTimer::singleShot(0, this, [this, fileName] { OpenDroppedFile(fileName); });
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The report panel as the library's report: one memo line per report line.
+#include <QPlainTextEdit>
+
+#include "platform/Report.h"
+
+class TMemoReport : public Report {
+public:
+  explicit TMemoReport(QPlainTextEdit& memo) : Memo(memo) {}
+  void Add(const std::string& line) override { Memo.appendPlainText(QString::fromStdString(line)); }
+  void Clear() override { Memo.clear(); }
+
+private:
+  QPlainTextEdit& Memo;
+};

@@ -1,0 +1,415 @@
+// The main window with its workbench: menus, loading, the view, the light
+// panel, dropping and closing.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "DrawingZone.h"
+#include "FormOBJOptionsIn.h"
+#include "FormPDBoptions.h"
+#include "Forms.h"
+#include "GuiTestSupport.h"
+#include "MainForm.h"
+#include "TestPrompts.h"
+#include "TestSupport.h"
+#include "platform/ImageFile.h"
+#include "platform/IniFile.h"
+#include "render/Viewer.h"
+#include "scene/Structure3D.h"
+
+using guitest::TestPrompts;
+using testsupport::TempDir;
+
+namespace {
+
+// A textured square and a triangle of a second, untextured material.
+void WriteTexturedModel(const TempDir& dir) {
+  TBitmap24 texture(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) texture.SetPixel(x, y, (x + y) % 2 ? MakeColor(200, 40, 40) : MakeColor(250, 250, 250));
+  ASSERT_TRUE(ImageFile::WriteBMP(dir.File("checker.bmp"), texture));
+  testsupport::WriteText(dir.File("model.mtl"),
+                         "newmtl painted\nKd 1 1 1\nmap_Kd checker.bmp\n"
+                         "newmtl plain\nKd 0.2 0.6 0.2\n");
+  testsupport::WriteText(dir.File("model.obj"),
+                         "mtllib model.mtl\n"
+                         "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nv 0 0 1\n"
+                         "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                         "g front\nusemtl painted\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n"
+                         "g tip\nusemtl plain\nf 1 2 5\n");
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    guitest::App();
+    Form = std::make_unique<TMainForm>(Prompts, ConfigFile());
+    CreateForms(*Form, Prompts);
+    Form->resize(900, 700);
+    Form->show();
+    // The first show opens the About box (first start) once the window is up.
+    QTest::qWait(20);
+  }
+
+  std::string ConfigFile() const { return Dir.File("RenderingConfig.ini"); }
+
+  // Opens a model through the import command, pressing OK in its options dialog.
+  void Open(const std::string& fileName) {
+    Prompts.Dialogs.push_back(guitest::PressOk);
+    Form->Bench().OpenOBJFile(fileName);
+    QTest::qWait(10);
+  }
+
+  QStringList TopLevelTree() const {
+    QStringList texts;
+    QTreeWidgetItem* root = Form->TreeScene->topLevelItem(0);
+    for (int k = 0; root && k < root->childCount(); ++k) texts << root->child(k)->text(0);
+    return texts;
+  }
+
+  TBitmap24 Picture() { return Form->Bench().Scene().FrameBuffer; }
+
+  void Drag(QPoint from, QPoint to) {
+    QTest::mousePress(Form->DrawingZone, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, Form->DrawingZone->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(Form->DrawingZone, &move);
+    QTest::mouseRelease(Form->DrawingZone, Qt::LeftButton, {}, to);
+  }
+
+  TempDir Dir;
+  TestPrompts Prompts;
+  std::unique_ptr<TMainForm> Form;
+};
+
+QStringList Captions(QMenu* menu) {
+  QStringList captions;
+  for (QAction* item : menu->actions()) captions << (item->isSeparator() ? "-" : item->text());
+  return captions;
+}
+
+}  // namespace
+
+TEST_F(MainWindow, HasEveryMenuItemInOrder) {
+  EXPECT_EQ(Form->windowTitle(), "VU++ 3D Object Converter");
+  QStringList menus;
+  for (QAction* menu : Form->menuBar()->actions()) menus << menu->text();
+  EXPECT_EQ(menus, QStringList({"File", "Scene", "VU++", "Help"}));
+
+  EXPECT_EQ(Captions(Form->MN_File),
+            QStringList({"Open ...", "Recent files", "-", "Save as P3D optimized binary file",
+                         "Load P3D optimized binary file", "-", "Copy rendered 3D scene to clipboard",
+                         "Capture rendered 3D scene and save as...", "-",
+                         "Save as Java file (special for my applets)", "-", "Remove all recent files"}));
+  EXPECT_EQ(Captions(Form->MN_OpenFile), QStringList({"OBJ file"}));
+  EXPECT_EQ(Form->MN_Copytoclipboard->shortcut(), QKeySequence("Ctrl+C"));
+  EXPECT_EQ(Captions(Form->MN_Scene),
+            QStringList({"Realtime depth update (camera)", "Wired rendering while camera moves",
+                         "Invert camera movement", "Zoom auto after loading file", "-", "Clear", "-",
+                         "Optimize vertices", "-", "Show element list"}));
+  std::vector<bool> checkable;
+  for (QAction* item : Form->MN_Scene->actions()) checkable.push_back(item->isCheckable());
+  EXPECT_EQ(checkable, std::vector<bool>({true, true, true, true, false, false, false, false, false, false}));
+  EXPECT_EQ(Captions(Form->QV1),
+            QStringList({"Export loaded 3D object to Palm Database (VU++ format)",
+                         "Export loaded 3D object to binary file (*.bin)", "-", "Save loaded 3D object to <Q3D>",
+                         "Pack <Q3D> 3D files into Palm Database (VU++ format)",
+                         "Pack <Q3D> 3D files to binary file (*.bin)", "-", "Save line as binary camera path",
+                         "Save REVERSED line as binary camera path", "-", "Split file in parts of 64kb"}));
+  EXPECT_EQ(Captions(Form->MN_Help), QStringList({"Features", "About"}));
+  EXPECT_EQ(Captions(Form->PopupMenuTreeScene), QStringList({"View texture"}));
+}
+
+TEST_F(MainWindow, StartsWithTheFirstLaunchStateAndTheAboutBox) {
+  EXPECT_EQ(Prompts.DialogTitles, std::vector<std::string>({"About"}));
+  EXPECT_FALSE(Form->MN_Realtimedepthupdatecamera->isChecked());
+  EXPECT_TRUE(Form->MN_Wiredrenderingwhencameramoves->isChecked());
+  EXPECT_FALSE(Form->MN_Invertcameramovement->isChecked());
+  EXPECT_TRUE(Form->MN_Zoomautoafterloadingfile->isChecked());
+  EXPECT_EQ(Form->LBLparsestate->text(), "Ready");
+  EXPECT_EQ(Form->LBLFileName->text(), "none");
+  EXPECT_EQ(Form->TreeScene->topLevelItemCount(), 0);
+  EXPECT_TRUE(Form->BTcmdFreeze->isChecked());
+  EXPECT_TRUE(Form->RBCamera->isChecked());
+  EXPECT_EQ(Form->TBAmbiantLight->value(), 2);
+  EXPECT_EQ(Form->TBDiffuseLight->value(), 10);
+  EXPECT_EQ(Form->LBAmbiantLight->text(), "0.2");
+  EXPECT_EQ(Form->LBDiffuseLight->text(), "1.0");
+  EXPECT_EQ(Form->CBPixelPerUnit->currentText(), "40");
+  EXPECT_EQ(Form->CBDiffuseLightModel->currentText(), "Flat");
+  EXPECT_TRUE(Form->MemoReport->isReadOnly());
+  EXPECT_TRUE(Form->MemoReport->font().fixedPitch() || QFontInfo(Form->MemoReport->font()).fixedPitch());
+  // The drawing zone shows the frame buffer, which follows the zone's size.
+  const TBitmap24& frame = Form->Bench().Scene().FrameBuffer;
+  EXPECT_EQ(frame.Width(), Form->DrawingZone->width());
+  EXPECT_EQ(frame.Height(), Form->DrawingZone->height());
+  EXPECT_EQ(frame.Pixel(5, 5), 0x808080u);
+}
+
+TEST_F(MainWindow, OpeningAModelFillsTreeReportAndPicture) {
+  WriteTexturedModel(Dir);
+  const TBitmap24 empty = Picture();
+  Open(Dir.File("model.obj"));
+
+  EXPECT_EQ(Prompts.DialogTitles.back(), "WAVEFRONT (OBJ) Format Importation Options");
+  EXPECT_EQ(Form->LBLFileName->text().toStdString(), Dir.File("model.obj"));
+  EXPECT_EQ(Form->LBLparsestate->text(), "Ready");
+  QStringList report = Form->MemoReport->toPlainText().split('\n');
+  EXPECT_EQ(report.front().toStdString(), "Parsing file \"" + Dir.File("model.obj") + "\"...");
+  EXPECT_TRUE(report.contains("Parsing file complete."));
+
+  ASSERT_EQ(Form->TreeScene->topLevelItemCount(), 1);
+  QTreeWidgetItem* root = Form->TreeScene->topLevelItem(0);
+  EXPECT_EQ(root->text(0), "Scene");
+  EXPECT_TRUE(root->isExpanded());
+  EXPECT_TRUE(root->font(0).bold());
+  EXPECT_EQ(TopLevelTree(), QStringList({"(3) Elements", "(3) Materials", "(5) Vertices", "(0) Normal Vertices",
+                                         "(4) Texture Vertices", "(0) Param Space Vertices", "front", "tip"}))
+      << TopLevelTree().join(" | ").toStdString();
+  QTreeWidgetItem* materials = root->child(1);
+  EXPECT_FALSE(materials->font(0).bold());
+  EXPECT_TRUE(materials->child(1)->font(0).bold());
+  EXPECT_EQ(materials->child(1)->text(0), "painted");
+  EXPECT_EQ(materials->child(1)->child(3)->text(0), "Diffuse Texture = \"checker.bmp\"");
+  EXPECT_EQ(Form->MN_RecentFiles->actions().size(), 1);
+  EXPECT_EQ(Form->MN_RecentFiles->actions()[0]->text().toStdString(), Dir.File("model.obj"));
+
+  EXPECT_FALSE(Picture() == empty);
+}
+
+TEST_F(MainWindow, ViewTextureIsOfferedOnTextureNodesOnly) {
+  WriteTexturedModel(Dir);
+  Open(Dir.File("model.obj"));
+  QTreeWidgetItem* painted = Form->TreeScene->topLevelItem(0)->child(1)->child(1);
+  struct Case {
+    QTreeWidgetItem* node;
+    bool offered;
+  };
+  for (Case c : {Case{painted->child(3), true}, Case{painted->child(0), false}, Case{painted, false},
+                 Case{Form->TreeScene->topLevelItem(0), false}}) {
+    Form->TreeScene->setCurrentItem(c.node);
+    Form->PopupMenuTreeScenePopup();
+    EXPECT_EQ(Form->PMN_Viewtexture->isEnabled(), c.offered) << c.node->text(0).toStdString();
+  }
+  Form->TreeScene->setCurrentItem(painted->child(3));
+  Form->PopupMenuTreeScenePopup();
+  Prompts.Dialogs.push_back(guitest::PressOk);
+  Form->PMN_Viewtexture->trigger();
+  EXPECT_EQ(Prompts.DialogTitles.back(), "Texture Preview");
+}
+
+TEST_F(MainWindow, CancellingTheImportOptionsChangesNothing) {
+  WriteTexturedModel(Dir);
+  Form->Bench().OpenOBJFile(Dir.File("model.obj"));
+  EXPECT_EQ(Form->LBLFileName->text(), "none");
+  EXPECT_TRUE(Form->MN_RecentFiles->actions().isEmpty());
+  EXPECT_EQ(Form->TreeScene->topLevelItemCount(), 0);
+}
+
+TEST_F(MainWindow, ADragInRotateModeTurnsTheCamera) {
+  WriteTexturedModel(Dir);
+  Open(Dir.File("model.obj"));
+  const TBitmap24 before = Picture();
+  Form->BTcmdRotate->click();
+  EXPECT_EQ(Form->Viewer().MouseMode, mmRotate);
+  const QPoint centre(Form->DrawingZone->width() / 2, Form->DrawingZone->height() / 2);
+  Drag(centre, centre + QPoint(Form->DrawingZone->width() / 8, Form->DrawingZone->height() / 8));
+  EXPECT_NE(Form->Viewer().CamYaw, 0.0);
+  EXPECT_NE(Form->Viewer().CamPitch, 0.0);
+  EXPECT_FALSE(Picture() == before);
+  // Released: solid again, not the outlines shown while moving.
+  EXPECT_EQ(Form->Bench().Scene().RenderMode, rmSolid);
+}
+
+TEST_F(MainWindow, FreezeModeIgnoresDrags) {
+  WriteTexturedModel(Dir);
+  Open(Dir.File("model.obj"));
+  const TBitmap24 before = Picture();
+  const QPoint centre(Form->DrawingZone->width() / 2, Form->DrawingZone->height() / 2);
+  Drag(centre, centre + QPoint(40, 30));
+  EXPECT_EQ(Form->Viewer().CamYaw, 0.0);
+  EXPECT_TRUE(Picture() == before);
+}
+
+TEST_F(MainWindow, LightTrackBarsSetTheirLabelsAndLevels) {
+  struct Case {
+    QSlider* bar;
+    QLabel* label;
+    int position;
+    const char* caption;
+  };
+  const Case cases[] = {{Form->TBAmbiantLight, Form->LBAmbiantLight, 0, "0"},
+                        {Form->TBAmbiantLight, Form->LBAmbiantLight, 7, "0.7"},
+                        {Form->TBDiffuseLight, Form->LBDiffuseLight, 10, "1.0"},
+                        {Form->TBDiffuseLight, Form->LBDiffuseLight, 3, "0.3"},
+                        {Form->TBDiffuseLight, Form->LBDiffuseLight, 10, "1"}};
+  QLocale::setDefault(QLocale::c());
+  for (const Case& c : cases) {
+    c.bar->setValue(c.position);
+    EXPECT_EQ(c.label->text(), c.caption) << c.position;
+  }
+  EXPECT_DOUBLE_EQ(Form->Bench().Scene().AmbientLevel, 0.7);
+  EXPECT_DOUBLE_EQ(Form->Bench().Scene().DiffuseLevel, 1.0);
+}
+
+TEST_F(MainWindow, ViewControlsReachTheViewer) {
+  Form->CBPixelPerUnit->setCurrentIndex(6);
+  emit Form->CBPixelPerUnit->activated(6);
+  EXPECT_DOUBLE_EQ(Form->Bench().Scene().PixelPerUnit, 70.0);
+  Form->CBDiffuseLightModel->setCurrentIndex(1);
+  EXPECT_EQ(Form->Bench().Scene().DiffuseModel, dmInterpolated);
+  Form->RBlight->click();
+  EXPECT_EQ(Form->Viewer().ApplyTo, atLight);
+  Form->BTLockCamAndLight->click();
+  EXPECT_TRUE(Form->Viewer().LightFollowsCamera);
+  EXPECT_FALSE(Form->RBCamera->isEnabled());
+  EXPECT_FALSE(Form->RBlight->isEnabled());
+  Form->BTLockCamAndLight->click();
+  EXPECT_TRUE(Form->RBCamera->isEnabled());
+  Form->MN_Invertcameramovement->trigger();
+  EXPECT_TRUE(Form->MN_Invertcameramovement->isChecked());
+  EXPECT_TRUE(Form->Viewer().InvertCamMovement);
+
+  Prompts.ChosenColor = QColor(10, 20, 30);
+  Form->BTBackColor->click();
+  EXPECT_EQ(Form->Bench().Scene().BackColor, MakeColor(10, 20, 30));
+  EXPECT_EQ(Form->PrevBackColor->palette().color(QPalette::Window), QColor(10, 20, 30));
+  EXPECT_EQ(Picture().Pixel(3, 3), MakeColor(10, 20, 30));
+}
+
+TEST_F(MainWindow, ClosingWritesTheConfiguration) {
+  Form->MN_Realtimedepthupdatecamera->trigger();
+  Form->MN_Wiredrenderingwhencameramoves->trigger();
+  Prompts.ChosenColor = QColor(0, 0, 255);
+  Form->BTWireColor->click();
+  WriteTexturedModel(Dir);
+  Open(Dir.File("model.obj"));
+  Form->close();
+
+  IniFile ini(ConfigFile());
+  EXPECT_FALSE(ini.ReadBool("Global", "FirstLaunch", true));
+  EXPECT_TRUE(ini.ReadBool("Config", "RealTimeDepthUpdate", false));
+  EXPECT_FALSE(ini.ReadBool("Config", "WiredWhileMoving", true));
+  EXPECT_FALSE(ini.ReadBool("Config", "InvertCamMovement", true));
+  EXPECT_TRUE(ini.ReadBool("Config", "ZoomAutoAfterLoading", false));
+  EXPECT_EQ(ini.ReadInteger("Config", "BackColor", 0), 0x808080);
+  EXPECT_EQ(ini.ReadInteger("Config", "WireColor", 0), 0xFF0000);
+  EXPECT_EQ(ini.ReadString("Files", "F00", ""), Dir.File("model.obj"));
+
+  // The next start reads it back and shows no About box.
+  TestPrompts again;
+  TMainForm next(again, ConfigFile());
+  CreateForms(next, again);
+  next.show();
+  QTest::qWait(20);
+  EXPECT_TRUE(again.DialogTitles.empty());
+  EXPECT_TRUE(next.MN_Realtimedepthupdatecamera->isChecked());
+  EXPECT_FALSE(next.MN_Wiredrenderingwhencameramoves->isChecked());
+  EXPECT_EQ(next.PrevWireColor->palette().color(QPalette::Window), QColor(0, 0, 255));
+  ASSERT_EQ(next.MN_RecentFiles->actions().size(), 1);
+}
+
+TEST_F(MainWindow, ARecentFileReopensThroughTheImport) {
+  WriteTexturedModel(Dir);
+  Open(Dir.File("model.obj"));
+  Form->MN_ClearScene->trigger();
+  EXPECT_EQ(Form->TreeScene->topLevelItemCount(), 0);
+  EXPECT_EQ(Form->LBLFileName->text(), "none");
+  Prompts.Dialogs.push_back(guitest::PressOk);
+  Form->MN_RecentFiles->actions()[0]->trigger();
+  EXPECT_EQ(Form->LBLFileName->text().toStdString(), Dir.File("model.obj"));
+  EXPECT_EQ(Form->TreeScene->topLevelItemCount(), 1);
+}
+
+TEST_F(MainWindow, AStartFileOpensWithoutTheOptionsDialog) {
+  WriteTexturedModel(Dir);
+  TestPrompts prompts;
+  TMainForm form(prompts, ConfigFile());
+  CreateForms(form, prompts);
+  form.SetStartFile(QString::fromStdString(Dir.File("model.obj")));
+  form.show();
+  QTest::qWait(20);
+  EXPECT_EQ(prompts.DialogTitles, std::vector<std::string>({"About"}));
+  EXPECT_EQ(form.LBLFileName->text().toStdString(), Dir.File("model.obj"));
+}
+
+TEST_F(MainWindow, ADroppedObjFileGoesThroughTheOptionsDialog) {
+  WriteTexturedModel(Dir);
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(Dir.File("model.obj")))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(Form.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+  Prompts.Dialogs.push_back(guitest::PressOk);
+  QCoreApplication::sendEvent(Form.get(), &drop);
+  QTest::qWait(20);
+  EXPECT_EQ(Prompts.DialogTitles.back(), "WAVEFRONT (OBJ) Format Importation Options");
+  EXPECT_EQ(Form->LBLFileName->text().toStdString(), Dir.File("model.obj"));
+}
+
+TEST_F(MainWindow, APackedSceneSavedFromTheMenuOpensWhenDropped) {
+  WriteTexturedModel(Dir);
+  Open(Dir.File("model.obj"));
+  Prompts.Files.push_back(TFileChoice{{Dir.File("saved.p3d")}, 1});
+  Form->MN_SaveCopyP3DFile->trigger();
+  ASSERT_FALSE(Prompts.Messages.empty());
+  EXPECT_EQ(Prompts.Messages.back(), (TMessage{TMessageKind::Confirmation, "File successfully created."}));
+
+  Form->MN_ClearScene->trigger();
+  Form->OpenDroppedFile(QString::fromStdString(Dir.File("saved.p3d")));
+  EXPECT_EQ(Form->LBLFileName->text().toStdString(), Dir.File("saved.p3d"));
+  EXPECT_EQ(Form->TreeScene->topLevelItemCount(), 1);
+  // A packed scene is not a recent OBJ file.
+  EXPECT_EQ(Form->MN_RecentFiles->actions().size(), 1);
+}
+
+TEST_F(MainWindow, TheExportDialogIsSetUpForItsTarget) {
+  WriteTexturedModel(Dir);
+  Open(Dir.File("model.obj"));
+  struct Case {
+    QAction* command;
+    const char* caption;
+    bool palmFields;
+    const char* target;
+    const char* message;
+  };
+  const Case cases[] = {
+      {Form->MN_ExporttoPalmDBQVformat, "Palm Database options", true, "model.pdb",
+       "Palm database successfully created (StreamFileDB)."},
+      {Form->Exportloaded3Dobjecttobinaryfile1, "Binary file options", false, "model.bin",
+       "Binary file successfully created (*.bin)."},
+      {Form->MN_SaveToBinaryQVformat, "Binary file options", false, "model.q3d",
+       "Q3D file successfully created (.q3d)."},
+  };
+  for (const Case& c : cases) {
+    bool palmFields = false;
+    Prompts.Dialogs.push_back([&](QDialog& dialog) {
+      auto& options = static_cast<TFrmPDBOptions&>(dialog);
+      palmFields = options.EditType->isEnabled();
+      EXPECT_TRUE(options.EditFileName->text().isEmpty());
+      options.EditFileName->setText(QString::fromStdString(Dir.File(c.target)));
+      return true;
+    });
+    c.command->trigger();
+    EXPECT_EQ(Prompts.DialogTitles.back(), c.caption);
+    EXPECT_EQ(palmFields, c.palmFields) << c.caption;
+    ASSERT_FALSE(Prompts.Messages.empty());
+    EXPECT_EQ(Prompts.Messages.back().Text, c.message) << Form->MemoReport->toPlainText().toStdString();
+    EXPECT_TRUE(std::filesystem::exists(Dir.File(c.target))) << c.target;
+  }
+  EXPECT_EQ(Form->ProgressBar->value(), 0);
+}
