@@ -1,4 +1,4 @@
-// The optimizer against the literal steps on many random small scenes: both
+// The optimizer against the literal steps on many random scenes: both
 // must leave the same scene, report, events and message processing, and the
 // same scene at every point where the window may repaint.
 #include <gtest/gtest.h>
