@@ -32,7 +32,7 @@ void FillToCapacity(T3DScene& scene) {
     scene.AddTexCoord(v);
     scene.AddParamVertex(v);
   }
-  while (scene.MaterialCount < MaxMaterials) scene.AddMaterial("m" + std::to_string(scene.MaterialCount));
+  while (scene.MaterialCount < MaxMaterials) scene.AddMaterial(std::to_string(scene.MaterialCount));
   for (int e = 0; e < MaxElements; ++e) {
     scene.AddElement(ekFace);
     TElement& element = *scene.CurrentElement;

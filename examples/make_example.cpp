@@ -72,8 +72,10 @@ public:
   int Normal(Vec3 n) { return Entry("vn", {n.x, n.y, n.z}, normals_); }
   void Triangle(Corner a, Corner b, Corner c) {
     std::string line = "f";
-    for (const Corner& k : {a, b, c})
-      line += " " + std::to_string(k.v) + "/" + std::to_string(k.t) + "/" + std::to_string(k.n);
+    for (const Corner& k : {a, b, c}) {
+      line += ' ';
+      line += std::to_string(k.v) + '/' + std::to_string(k.t) + '/' + std::to_string(k.n);
+    }
     Line(line);
   }
   // A convex quad listed counter-clockwise as seen from the side it faces.
@@ -94,7 +96,10 @@ private:
   }
   int Entry(const char* keyword, std::initializer_list<double> values, int& count) {
     std::string line = keyword;
-    for (double v : values) line += " " + Number(v);
+    for (double v : values) {
+      line += ' ';
+      line += Number(v);
+    }
     Line(line);
     return ++count;
   }
@@ -190,7 +195,10 @@ void WritePath(ObjWriter& obj) {
   for (int i = 0; i < PathPoints; ++i)
     obj.Vertex(Point(PathRadius, PathHeight, static_cast<double>(i) * Segments / PathPoints));
   std::string line = "l";
-  for (int i = 0; i <= PathPoints; ++i) line += " " + std::to_string(first + i % PathPoints);
+  for (int i = 0; i <= PathPoints; ++i) {
+    line += ' ';
+    line += std::to_string(first + i % PathPoints);
+  }
   obj.Line(line);
 }
 
