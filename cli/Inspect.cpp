@@ -5,7 +5,6 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
-#include <tuple>
 
 #include "Commands.h"
 #include "platform/ByteStream.h"
@@ -73,12 +72,10 @@ std::string Hex(uint32_t value, int digits) {
 
 std::string Signed(uint16_t word) { return std::to_string(static_cast<int16_t>(word)); }
 
-// An index into an array of `count` entries; a list that an element does
-// not carry holds zeros, so 0 is accepted when the array is empty.
-uint16_t Index(Reader& in, uint16_t count, const std::string& what) {
+uint16_t VertexIndex(Reader& in, uint16_t vertices, const std::string& what) {
   const uint16_t index = in.Word(what);
-  if (index >= std::max<uint16_t>(count, 1))
-    throw Malformed(what + " " + std::to_string(index) + " is outside the " + std::to_string(count) + " entries");
+  if (index >= vertices)
+    throw Malformed(what + " " + std::to_string(index) + " is outside the " + std::to_string(vertices) + " vertices");
   return index;
 }
 
@@ -91,7 +88,7 @@ std::string Material(Reader& in, uint16_t materials, const std::string& what) {
 }
 
 struct Counts {
-  uint16_t vertices = 0, normals = 0, texCoords = 0, materials = 0;
+  uint16_t vertices = 0, materials = 0;
 };
 
 // The material count comes after the faces and segments that use it, so
@@ -112,14 +109,13 @@ void InspectFaces(Reader& in, const Counts& counts, std::ostream& out) {
   for (uint16_t f = 0; f < faces; ++f) {
     const std::string face = "face " + std::to_string(f);
     std::ostringstream line;
-    line << "    " << face << ":";
-    const std::tuple<const char*, const char*, uint16_t> kinds[] = {
-        {"vertex", "vertices", counts.vertices},
-        {"normal", "normals", counts.normals},
-        {"texture coordinate", "texture coordinates", counts.texCoords}};
-    for (const auto& [kind, plural, count] : kinds) {
-      line << (kind == std::get<0>(kinds[0]) ? " " : ", ") << plural;
-      for (int i = 0; i < 3; ++i) line << ' ' << Index(in, count, face + " " + kind + " index");
+    line << "    " << face << ": vertices";
+    for (int i = 0; i < 3; ++i) line << ' ' << VertexIndex(in, counts.vertices, face + " vertex index");
+    // Faces that use no normals or texture coordinates may keep any value
+    // there, so those indexes are shown as they are.
+    for (const std::string list : {"normals", "texture coordinates"}) {
+      line << ", " << list;
+      for (int i = 0; i < 3; ++i) line << ' ' << in.Word(face + " " + list);
     }
     line << ", material " << Material(in, counts.materials, face + " material") << ", normal (";
     for (int i = 0; i < 3; ++i) line << (i ? ", " : "") << NumberFormat::FormatGeneral(in.Double(face + " normal"), '.');
@@ -134,8 +130,8 @@ void InspectSegments(Reader& in, const Counts& counts, std::ostream& out) {
     const std::string segment = "segment " + std::to_string(s);
     const std::string material = Material(in, counts.materials, segment + " material");
     if (in.Word(segment + " reserved word") != 0) throw Malformed(segment + " has a reserved word other than 0");
-    const uint16_t a = Index(in, counts.vertices, segment + " vertex index");
-    const uint16_t b = Index(in, counts.vertices, segment + " vertex index");
+    const uint16_t a = VertexIndex(in, counts.vertices, segment + " vertex index");
+    const uint16_t b = VertexIndex(in, counts.vertices, segment + " vertex index");
     out << "    " << segment << ": material " << material << ", vertices " << a << " " << b << '\n';
   }
 }
@@ -194,6 +190,14 @@ void InspectMaterials(Reader& in, std::ostream& out) {
   }
 }
 
+// A count and its entries of doubles; the values themselves are not shown.
+uint16_t InspectArray(Reader& in, const std::string& label, size_t entrySize, std::ostream& out) {
+  const uint16_t count = in.Word(label + " count");
+  out << "  " << label << ": " << count << '\n';
+  in.Skip(count * entrySize, label);
+  return count;
+}
+
 void InspectObject(Reader& in, int number, std::ostream& out) {
   const std::string name = in.CString("object name");
   const uint32_t bodySize = in.Long("body size");
@@ -204,13 +208,9 @@ void InspectObject(Reader& in, int number, std::ostream& out) {
   if (in.Word("object constant") != 1) throw Malformed("object constant is not 1");
   out << "  Pixel per unit: " << in.Word("pixel per unit") << '\n';
   Counts counts;
-  const std::pair<uint16_t*, const char*> arrays[] = {
-      {&counts.vertices, "Vertices"}, {&counts.normals, "Normals"}, {&counts.texCoords, "Texture coordinates"}};
-  for (const auto& [count, label] : arrays) {
-    *count = in.Word(std::string(label) + " count");
-    out << "  " << label << ": " << *count << '\n';
-    in.Skip(size_t{*count} * (count == &counts.texCoords ? 16 : 24), label);
-  }
+  counts.vertices = InspectArray(in, "Vertices", 24, out);
+  InspectArray(in, "Normals", 24, out);
+  InspectArray(in, "Texture coordinates", 16, out);
   const size_t facesAt = in.Position();
   in.Skip(size_t{in.Word("face count")} * 44, "faces");
   counts.materials = MaterialCountAhead(in, in.Position());
