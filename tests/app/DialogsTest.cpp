@@ -12,7 +12,6 @@
 #include "FormOBJOptionsIn.h"
 #include "FormPDBoptions.h"
 #include "FormPackAsPDB.h"
-#include "GuiTestSupport.h"
 #include "TestPrompts.h"
 #include "shell/PackList.h"
 
@@ -35,7 +34,6 @@ TEST(FileFilters, DescriptionsCarryTheirPatternOnce) {
 }
 
 TEST(ImportOptionsDialog, ShowsTheOptionsAndWritesThemBackOnOk) {
-  guitest::App();
   TImportOptions options;
   TFormOBJOptionsIn dialog;
   dialog.Options = &options;
@@ -62,7 +60,6 @@ TEST(ImportOptionsDialog, ShowsTheOptionsAndWritesThemBackOnOk) {
 }
 
 TEST(ImportOptionsDialog, CancelLeavesTheOptionsAlone) {
-  guitest::App();
   TImportOptions options;
   TFormOBJOptionsIn dialog;
   dialog.Options = &options;
@@ -75,7 +72,6 @@ TEST(ImportOptionsDialog, CancelLeavesTheOptionsAlone) {
 }
 
 TEST(PDBOptionsDialog, ShowsAndStoresEverySetting) {
-  guitest::App();
   TestPrompts prompts;
   TFrmPDBOptions dialog(prompts);
   EXPECT_EQ(dialog.size(), QSize(416, 329));
@@ -109,7 +105,6 @@ TEST(PDBOptionsDialog, ShowsAndStoresEverySetting) {
 }
 
 TEST(PDBOptionsDialog, TheBrowseButtonFillsTheFileName) {
-  guitest::App();
   TestPrompts prompts;
   TFrmPDBOptions dialog(prompts);
   dialog.SaveDialogPDB.Filter = "Palm Database (*.pdb)|*.pdb";
@@ -138,7 +133,6 @@ QAction* ToolByHint(QToolBar& bar, const QString& hint) {
 }  // namespace
 
 TEST(PackDialog, ToolbarRunsTheListOperationsAndShowsTheSelection) {
-  guitest::App();
   TestPrompts prompts;
   TPackList files;
   TFrmPackDB dialog(files, prompts);

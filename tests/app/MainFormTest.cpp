@@ -22,7 +22,6 @@
 #include "FormOBJOptionsIn.h"
 #include "FormPDBoptions.h"
 #include "Forms.h"
-#include "GuiTestSupport.h"
 #include "MainForm.h"
 #include "TestPrompts.h"
 #include "TestSupport.h"
@@ -56,7 +55,6 @@ void WriteTexturedModel(const TempDir& dir) {
 class MainWindow : public ::testing::Test {
 protected:
   void SetUp() override {
-    guitest::App();
     Form = std::make_unique<TMainForm>(Prompts, ConfigFile());
     CreateForms(*Form, Prompts);
     Form->resize(900, 700);
