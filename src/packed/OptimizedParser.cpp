@@ -2,11 +2,13 @@
 
 #include <strings.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "import/Tokenizer.h"
 #include "platform/ByteStream.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
@@ -35,13 +37,12 @@ void WriteIndexes(ByteStream& stream, const int32_t* slots, int32_t n) {
   for (int32_t i = 0; i < n; ++i) WriteInt32(stream, slots[i]);
 }
 
-// The colour channels are the truncation of 255 × the value read; a value
-// whose truncation is no 32-bit integer (or no number at all) cannot come
-// from a colour and refuses the file.
+// The colour channels are the truncation of 255 × the value read,
+// saturated as the material library reader does, so that every scene it
+// built loads back. A value that is no number at all refuses the file.
 int32_t TruncateChannel(double value) {
-  const double scaled = 255 * value;
-  if (!(scaled > -2147483649.0 && scaled < 2147483648.0)) throw EOptimizedParser("Colour value out of range");
-  return static_cast<int32_t>(scaled);
+  if (std::isnan(value)) throw EOptimizedParser("Colour value is not a number");
+  return Truncate(255 * value);
 }
 
 // An element holds at most MaxElementVertices vertices.

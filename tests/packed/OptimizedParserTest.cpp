@@ -292,6 +292,21 @@ TEST(PackedLoad, MagicInAnyCaseAndAnyVersion) {
   }
 }
 
+// Channels far outside 0..255 load saturated, as the material library
+// reader stores them.
+TEST(PackedLoad, ColourChannelsSaturate) {
+  TempDir dir;
+  WriteBytes(dir.File("c.p3d"), Bytes().Raw("PK3D").I32({1, 1}).F64({1e10, -1e10, 2}).CString("notexture")
+                                    .I32({0, 0, 0, 0, 0}).data);
+  auto scene = NewScene();
+  TOptimizedParser parser;
+  ASSERT_TRUE(parser.LoadFromFile(dir.File("c.p3d"), *scene));
+  EXPECT_EQ(scene->Materials[1]->Kd.R, 2147483647);
+  EXPECT_EQ(scene->Materials[1]->Kd.G, -2147483647 - 1);
+  EXPECT_EQ(scene->Materials[1]->Kd.B, 510);
+  EXPECT_EQ(scene->Materials[1]->Kd.Rf, 1e10);
+}
+
 // Counts of zero or below read no records.
 TEST(PackedLoad, NegativeCountsReadNothing) {
   TempDir dir;
@@ -379,7 +394,6 @@ std::vector<RefusalCase> RefusalCases() {
       {"largest material index", ElementFile(1, {0}, 0, {0}, 0, {0}, 2147483647, {0})},
       {"line vertex index past the count", ElementFile(1, {0}, 0, {0}, 0, {0}, -1, {5})},
       {"colour that is no number", Bytes().Raw("PK3D").I32({1, 1}).F64({std::numeric_limits<double>::quiet_NaN(), 0, 0}).CString("notexture").data},
-      {"colour beyond 32 bits", Bytes().Raw("PK3D").I32({1, 1}).F64({1e10, 0, 0}).CString("notexture").data},
       {"100 materials", Repeat(Bytes().Raw("PK3D").I32({1, 100}), 100, Bytes().F64({0, 0, 0}).CString("notexture"))},
       {"hostile material count", Bytes().Raw("PK3D").I32({1, 2147483647}).F64({0, 0, 0}).CString("x").data},
       {"hostile vertex count", Bytes().Raw("PK3D").I32({1, 0, 2147483647}).F64({1, 2, 3}).data},
