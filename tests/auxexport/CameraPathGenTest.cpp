@@ -19,7 +19,8 @@ using testsupport::TempDir;
 std::vector<uint8_t> BigEndian(std::initializer_list<double> values) {
   std::vector<uint8_t> bytes;
   for (double v : values)
-    for (int shift = 56; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(std::bit_cast<uint64_t>(v) >> shift));
+    for (int shift = 56; shift >= 0; shift -= 8)
+      bytes.push_back(static_cast<uint8_t>(std::bit_cast<uint64_t>(v) >> shift));
   return bytes;
 }
 

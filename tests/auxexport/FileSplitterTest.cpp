@@ -36,7 +36,8 @@ TEST_P(FileSplit, PartsOf64000BytesJoinToTheSource) {
   EXPECT_EQ(count, static_cast<int32_t>(c.parts.size()));
   std::vector<uint8_t> joined;
   for (size_t k = 0; k < c.parts.size(); ++k) {
-    const std::vector<uint8_t> part = ReadBytes(FileSplitter::PartName(dir.File("model.bin"), static_cast<int32_t>(k + 1)));
+    const std::string name = FileSplitter::PartName(dir.File("model.bin"), static_cast<int32_t>(k + 1));
+    const std::vector<uint8_t> part = ReadBytes(name);
     EXPECT_EQ(part.size(), c.parts[k]) << "part " << k + 1;
     joined.insert(joined.end(), part.begin(), part.end());
   }

@@ -48,7 +48,8 @@ std::string Join(const std::vector<std::string>& lines) {
 }
 
 // Lines 1 to 16 of every export, up to the vertex list.
-std::vector<std::string> Head(const std::string& p, const std::string& counts, const std::vector<std::string>& textures) {
+std::vector<std::string> Head(const std::string& p, const std::string& counts,
+                              const std::vector<std::string>& textures) {
   std::vector<std::string> lines = {
       "  /* Module JavaExport - VU++ 3D Object Converter - 2009      */",
       "  /* Logiciel pour Palm OS - ajout support JAVA le 24/07/2009 */",
@@ -135,8 +136,8 @@ TEST_F(JavaExport, CommentFramesAreSixtyFourCharacters) {
   const std::string first = text.substr(0, text.find("\r\n"));
   const std::string last = text.substr(text.rfind("\r\n", text.size() - 3) + 2);
   EXPECT_EQ(first.size(), 64u);
-  EXPECT_EQ(first.find("JavaExport") != std::string::npos && first.find("VU++ 3D Object Converter") != std::string::npos,
-            true);
+  EXPECT_NE(first.find("JavaExport"), std::string::npos);
+  EXPECT_NE(first.find("VU++ 3D Object Converter"), std::string::npos);
   EXPECT_EQ(last, "  /* Fin description objet 3D                                 */\r\n");
   EXPECT_EQ(last.size(), 66u);
   EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);

@@ -24,7 +24,8 @@ struct Bytes {
   }
   Bytes& I32(std::initializer_list<int32_t> values) {
     for (int32_t v : values)
-      for (int shift = 0; shift < 32; shift += 8) data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
+      for (int shift = 0; shift < 32; shift += 8)
+        data.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
     return *this;
   }
   Bytes& F64(std::initializer_list<double> values) {
