@@ -89,6 +89,9 @@ bool BmpHeaderFits(const uint8_t* b, size_t count) {
   if (!SideFits(width) || !SideFits(height)) return false;
   if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
     return false;
+  // stb_image counts the palette of a core header four entries short, which
+  // gives wrong colours or none; only the palette-free kind is read.
+  if (infoSize == 12 && bitCount < 24) return false;
   const bool masks = compression == BI_BITFIELDS && (bitCount == 16 || bitCount == 32);
   if (compression != BI_RGB && !masks) return false;
   const size_t headerEnd = BmpFileHeaderSize + infoSize + (masks && infoSize == 40 ? 12 : 0);
