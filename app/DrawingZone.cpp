@@ -40,13 +40,23 @@ void TDrawingZone::resizeEvent(QResizeEvent* event) {
 }
 
 void TDrawingZone::mousePressEvent(QMouseEvent* event) {
-  if (OnMouseDown) OnMouseDown(*event);
+  DeliverMove();
+  if (OnMouseDown) OnMouseDown(event->buttons(), event->position().toPoint());
 }
 
 void TDrawingZone::mouseMoveEvent(QMouseEvent* event) {
-  if (OnMouseMove) OnMouseMove(*event);
+  MoveButtons = event->buttons();
+  MovePosition = event->position().toPoint();
+  if (std::exchange(MovePending, true)) return;
+  QMetaObject::invokeMethod(this, &TDrawingZone::DeliverMove, Qt::QueuedConnection);
+}
+
+void TDrawingZone::DeliverMove() {
+  if (!std::exchange(MovePending, false)) return;
+  if (OnMouseMove) OnMouseMove(MoveButtons, MovePosition);
 }
 
 void TDrawingZone::mouseReleaseEvent(QMouseEvent* event) {
-  if (OnMouseUp) OnMouseUp(*event);
+  DeliverMove();
+  if (OnMouseUp) OnMouseUp(event->buttons(), event->position().toPoint());
 }

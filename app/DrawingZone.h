@@ -1,6 +1,7 @@
 #pragma once
 // The 3-D view: shows the scene's frame buffer in place, without copying it,
 // and hands pointer events and size changes to the main window.
+#include <QPoint>
 #include <QWidget>
 #include <functional>
 
@@ -14,7 +15,9 @@ public:
   // The picture to show; it must outlive the widget or be unset first.
   void SetFrame(const TBitmap24* frame) { Frame = frame; }
 
-  std::function<void(QMouseEvent&)> OnMouseDown, OnMouseMove, OnMouseUp;
+  // The buttons held (the pressed one included) and the pointer position.
+  using PointerHandler = std::function<void(Qt::MouseButtons buttons, QPoint position)>;
+  PointerHandler OnMouseDown, OnMouseMove, OnMouseUp;
   // Runs from the event loop after the size has changed, once for a burst
   // of changes (a splitter being dragged), so that the handler may let
   // pending events run.
@@ -28,6 +31,13 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+  // Moves that arrive while a picture is drawn are kept as the last one
+  // only, so a slow picture never leaves a queue of stale ones behind it.
+  void DeliverMove();
+
   const TBitmap24* Frame = nullptr;
   bool ResizePending = false;
+  bool MovePending = false;
+  Qt::MouseButtons MoveButtons;
+  QPoint MovePosition;
 };

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -44,15 +43,13 @@ void TMainForm::ConnectDrawingZone() {
   DrawingZone->OnResize = [this](int width, int height) {
     Viewer().PanelZoneResize([this](const TBitmap24&) { DrawingZone->update(); }, width, height);
   };
-  DrawingZone->OnMouseDown = [this](QMouseEvent& event) {
-    Viewer().DrawingZoneMouseDown(HeldButtons(event.buttons()), event.position().toPoint().x(), event.position().toPoint().y(),
-                                  DrawingZone->width(), DrawingZone->height());
+  DrawingZone->OnMouseDown = [this](Qt::MouseButtons buttons, QPoint at) {
+    Viewer().DrawingZoneMouseDown(HeldButtons(buttons), at.x(), at.y(), DrawingZone->width(), DrawingZone->height());
   };
-  DrawingZone->OnMouseMove = [this](QMouseEvent& event) {
-    Viewer().DrawingZoneMouseMove(HeldButtons(event.buttons()), event.position().toPoint().x(), event.position().toPoint().y(),
-                                  DrawingZone->width(), DrawingZone->height());
+  DrawingZone->OnMouseMove = [this](Qt::MouseButtons buttons, QPoint at) {
+    Viewer().DrawingZoneMouseMove(HeldButtons(buttons), at.x(), at.y(), DrawingZone->width(), DrawingZone->height());
   };
-  DrawingZone->OnMouseUp = [this](QMouseEvent&) { Viewer().DrawingZoneMouseUp(); };
+  DrawingZone->OnMouseUp = [this](Qt::MouseButtons, QPoint) { Viewer().DrawingZoneMouseUp(); };
 }
 
 void TMainForm::ConnectViewControls() {

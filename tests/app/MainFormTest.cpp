@@ -2,6 +2,8 @@
 // panel, dropping and closing.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
@@ -85,6 +87,7 @@ protected:
     QTest::mousePress(Form->DrawingZone, Qt::LeftButton, {}, from);
     QMouseEvent move(QEvent::MouseMove, to, Form->DrawingZone->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
     QCoreApplication::sendEvent(Form->DrawingZone, &move);
+    QCoreApplication::processEvents();
     QTest::mouseRelease(Form->DrawingZone, Qt::LeftButton, {}, to);
   }
 
@@ -232,6 +235,31 @@ TEST_F(MainWindow, ADragInRotateModeTurnsTheCamera) {
   EXPECT_EQ(Form->Bench().Scene().RenderMode, rmSolid);
 }
 
+TEST_F(MainWindow, MovesQueuedDuringAPictureGiveOnePictureAtTheLastPosition) {
+  WriteTexturedModel(Dir);
+  Open(Dir.File("model.obj"));
+  Form->BTcmdRotate->click();
+  T3DScene& scene = Form->Bench().Scene();
+  int pictures = 0;
+  TPaintTarget show = scene.TargetCanvas;
+  scene.TargetCanvas = [&](const TBitmap24& frame) {
+    ++pictures;
+    show(frame);
+  };
+  const int w = Form->DrawingZone->width(), h = Form->DrawingZone->height();
+  QTest::mousePress(Form->DrawingZone, Qt::LeftButton, {}, QPoint(w / 2, h / 2));
+  pictures = 0;
+  for (int x : {w / 2 + 10, w / 2 + 20, w / 4}) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, h / 2), Form->DrawingZone->mapToGlobal(QPointF(x, h / 2)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(Form->DrawingZone, &move);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pictures, 1);
+  EXPECT_NEAR(Form->Viewer().CamYaw, 2 * std::numbers::pi * (w / 2.0 - w / 4) / w, 1e-9);
+  QTest::mouseRelease(Form->DrawingZone, Qt::LeftButton, {}, QPoint(w / 4, h / 2));
+}
+
 TEST_F(MainWindow, FreezeModeIgnoresDrags) {
   WriteTexturedModel(Dir);
   Open(Dir.File("model.obj"));
@@ -254,7 +282,6 @@ TEST_F(MainWindow, LightTrackBarsSetTheirLabelsAndLevels) {
                         {Form->TBDiffuseLight, Form->LBDiffuseLight, 10, "1.0"},
                         {Form->TBDiffuseLight, Form->LBDiffuseLight, 3, "0.3"},
                         {Form->TBDiffuseLight, Form->LBDiffuseLight, 10, "1"}};
-  QLocale::setDefault(QLocale::c());
   for (const Case& c : cases) {
     c.bar->setValue(c.position);
     EXPECT_EQ(c.label->text(), c.caption) << c.position;
