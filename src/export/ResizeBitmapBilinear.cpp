@@ -53,20 +53,35 @@ int SamplesAround(double sx, double sy, TSample samples[4]) {
   return 4;
 }
 
-void Blend(const std::vector<const uint8_t*>& rows, const TSample* samples, int count, uint8_t* out) {
-  double weights[4];
-  long double weightSum = 0;
+// The weights depend on the fractions of the sample point alone, and those
+// repeat along rows and columns: each distinct pair is weighed once.
+struct TWeights {
+  double fx = -1, fy = -1;
+  double w[4] = {};
+  double S = 0;
+};
+
+const TWeights& WeightsFor(const TSample* samples, int count, TWeights& weights) {
+  if (samples[0].dx == weights.fx && samples[0].dy == weights.fy) return weights;
+  weights.fx = samples[0].dx;
+  weights.fy = samples[0].dy;
+  long double sum = 0;
   for (int i = 0; i < count; ++i) {
     const long double dx = samples[i].dx, dy = samples[i].dy;
-    weights[i] = static_cast<double>(1.0L / std::sqrt(dx * dx + dy * dy));
-    weightSum += weights[i];
+    weights.w[i] = static_cast<double>(1.0L / std::sqrt(dx * dx + dy * dy));
+    sum += weights.w[i];
   }
-  const double S = static_cast<double>(weightSum);
+  weights.S = static_cast<double>(sum);
+  return weights;
+}
+
+void Blend(const std::vector<const uint8_t*>& rows, const TSample* samples, int count, const TWeights& weights,
+           uint8_t* out) {
   for (int channel = 0; channel < 3; ++channel) {
     long double sum = 0;
     for (int i = 0; i < count; ++i)
-      sum += static_cast<long double>(rows[samples[i].y][samples[i].x * 3 + channel]) * weights[i];
-    out[channel] = static_cast<uint8_t>(static_cast<int64_t>(sum / S));
+      sum += static_cast<long double>(rows[samples[i].y][samples[i].x * 3 + channel]) * weights.w[i];
+    out[channel] = static_cast<uint8_t>(static_cast<int64_t>(sum / weights.S));
   }
 }
 
@@ -85,6 +100,7 @@ void ResizeBitmap(TBitmap24& bitmap, int32_t newWidth, int32_t newHeight) {
   std::vector<TSourcePoint> columns(work.Width());
   for (int32_t X = 0; X < work.Width(); ++X) columns[X] = SourcePoint(X, work.Width(), W);
 
+  TWeights weights;
   for (int32_t Y = 0; Y < work.Height(); ++Y) {
     const TSourcePoint py = SourcePoint(Y, work.Height(), H);
     uint8_t* out = work.ScanLine(Y);
@@ -93,7 +109,8 @@ void ResizeBitmap(TBitmap24& bitmap, int32_t newWidth, int32_t newHeight) {
         std::memcpy(out, sourceRows[py.pixel] + px.pixel * 3, 3);
       } else {
         TSample samples[4];
-        Blend(sourceRows, samples, SamplesAround(px.position, py.position, samples), out);
+        const int count = SamplesAround(px.position, py.position, samples);
+        Blend(sourceRows, samples, count, WeightsFor(samples, count, weights), out);
       }
       out += 3;
     }

@@ -60,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Same size is no identity: each pixel blends with its left and upper
         // neighbours at equal weights.
         ResizeCase{"SameSize", 2, 2, {0, 100, 200, 40}, 2, 2, {0, 50, 100, 85}},
+        // Columns 0 and 1 of the second row blend the same pair of pixels.
+        ResizeCase{"Stretch", 2, 2, {0, 100, 200, 40}, 4, 2, {0, 0, 50, 100, 100, 100, 85, 70}},
         ResizeCase{"SinglePixel", 1, 1, {77}, 3, 2, {77, 77, 77, 77, 77, 77}}),
     [](const testing::TestParamInfo<ResizeCase>& info) { return info.param.name; });
 
