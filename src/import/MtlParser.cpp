@@ -69,13 +69,13 @@ void TMtlParser::ParseStatement() {
 
 void TMtlParser::NewMaterial() {
   NextToken();
-  if (TokenType != tkName) Fail("Invalid Material name at line: ", LineNumber);
+  if (TokenType != tkName) Fail("Invalid Material name at line: ", ReadPosition());
   Scene->AddMaterial(std::string(TokenText()));
   NextToken();
 }
 
 void TMtlParser::Colour(TMColor& k) {
-  const int32_t line = LineNumber;
+  const int32_t mark = ReadPosition();
   k.SpectralFile.clear();
   k.Factor = 1.0;
   NextToken();
@@ -83,7 +83,7 @@ void TMtlParser::Colour(TMColor& k) {
   if (TokenType == tkNumber) {
     k.Kind = ckRGB;
     const int count = ReadNumbers(v);
-    if (count == 2) Fail(DefinitionError, line);
+    if (count == 2) Fail(DefinitionError, mark);
     if (count == 1) v[1] = v[2] = v[0];
     k.RGB = {v[0], v[1], v[2], 0};
     k.R = Truncate(255 * v[0]);
@@ -95,7 +95,7 @@ void TMtlParser::Colour(TMColor& k) {
   } else if (TokenType == MtlKeyword::SPECTRAL) {
     k.Kind = ckSpectral;
     NextToken();
-    if (TokenType != tkName) Fail(DefinitionError, line);
+    if (TokenType != tkName) Fail(DefinitionError, mark);
     k.SpectralFile = TokenText();
     NextToken();
     if (TokenType == tkNumber) {
@@ -106,7 +106,7 @@ void TMtlParser::Colour(TMColor& k) {
     k.Kind = ckXYZ;
     NextToken();
     const int count = ReadNumbers(v);
-    if (count == 0 || count == 2) Fail(DefinitionError, line);
+    if (count == 0 || count == 2) Fail(DefinitionError, mark);
     if (count == 1) v[1] = v[2] = v[0];
     k.XYZ = {v[0], v[1], v[2], 0};
   }
@@ -114,7 +114,7 @@ void TMtlParser::Colour(TMColor& k) {
 
 void TMtlParser::SingleNumber(double& field) {
   NextToken();
-  field = ExpectNumber(LineNumber);
+  field = ExpectNumber(ReadPosition());
 }
 
 void TMtlParser::Dissolve() {
@@ -124,53 +124,53 @@ void TMtlParser::Dissolve() {
     m.Halo = true;
     NextToken();
   }
-  m.D = ExpectNumber(LineNumber);
+  m.D = ExpectNumber(ReadPosition());
 }
 
 void TMtlParser::Transparency() {
   NextToken();
-  Scene->CurrentMaterial->D = 1 - ExpectNumber(LineNumber);
+  Scene->CurrentMaterial->D = 1 - ExpectNumber(ReadPosition());
 }
 
 void TMtlParser::TextureMap(TMmapK& map) {
-  const int32_t line = LineNumber;
+  const int32_t mark = ReadPosition();
   NextToken();
   for (;;) {
     if (TokenType == tkEndOfFile || IsStatementKeyword(TokenType)) return;
     const bool unknownOption = TokenType == tkName && TokenText().front() == '-';
     if (TokenType == tkName && !unknownOption) return LoadMap(map);
-    if (!MapOption(map, line)) SkipUnusable();
+    if (!MapOption(map, mark)) SkipUnusable();
   }
 }
 
-bool TMtlParser::MapOption(TMmapK& map, int32_t line) {
+bool TMtlParser::MapOption(TMmapK& map, int32_t mark) {
   switch (TokenType) {
-    case MtlKeyword::BLENDU: SwitchOption(map.BlendU, line); return true;
-    case MtlKeyword::BLENDV: SwitchOption(map.BlendV, line); return true;
-    case MtlKeyword::CC: SwitchOption(map.ColorCorrection, line); return true;
-    case MtlKeyword::CLAMP: SwitchOption(map.Clamp, line); return true;
+    case MtlKeyword::BLENDU: SwitchOption(map.BlendU, mark); return true;
+    case MtlKeyword::BLENDV: SwitchOption(map.BlendV, mark); return true;
+    case MtlKeyword::CC: SwitchOption(map.ColorCorrection, mark); return true;
+    case MtlKeyword::CLAMP: SwitchOption(map.Clamp, mark); return true;
     case MtlKeyword::MM:
       NextToken();
-      map.Base = ExpectNumber(line);
-      map.Gain = ExpectNumber(line);
+      map.Base = ExpectNumber(mark);
+      map.Gain = ExpectNumber(mark);
       return true;
     case MtlKeyword::TEXTRES:
       NextToken();
-      map.TextureResolution = Truncate(ExpectNumber(line));
+      map.TextureResolution = Truncate(ExpectNumber(mark));
       return true;
     case MtlKeyword::BM:
       NextToken();
-      map.BumpMultiplier = ExpectNumber(line);
+      map.BumpMultiplier = ExpectNumber(mark);
       map.HasBumpMultiplier = true;
       return true;
-    case MtlKeyword::OPT_O: TripleOption(map.Offset, line); return true;
-    case MtlKeyword::OPT_S: TripleOption(map.Scale, line); return true;
-    case MtlKeyword::OPT_T: TripleOption(map.Turbulence, line); return true;
+    case MtlKeyword::OPT_O: TripleOption(map.Offset, mark); return true;
+    case MtlKeyword::OPT_S: TripleOption(map.Scale, mark); return true;
+    case MtlKeyword::OPT_T: TripleOption(map.Turbulence, mark); return true;
     case MtlKeyword::IMFCHAN: {
       NextToken();
       const bool channel = (TokenType >= MtlKeyword::R && TokenType <= MtlKeyword::Z) ||
                            (TokenType == tkName && TokenText().size() == 1);
-      if (!channel) Fail(DefinitionError, line);
+      if (!channel) Fail(DefinitionError, mark);
       map.ImfChan = TokenText().front();
       NextToken();
       return true;
@@ -179,21 +179,21 @@ bool TMtlParser::MapOption(TMmapK& map, int32_t line) {
   }
 }
 
-void TMtlParser::SwitchOption(bool& field, int32_t line) {
+void TMtlParser::SwitchOption(bool& field, int32_t mark) {
   NextToken();
   if (TokenType == MtlKeyword::ON)
     field = true;
   else if (TokenType == MtlKeyword::OFF)
     field = false;
   else
-    Fail(DefinitionError, line);
+    Fail(DefinitionError, mark);
   NextToken();
 }
 
-void TMtlParser::TripleOption(TUVW& field, int32_t line) {
+void TMtlParser::TripleOption(TUVW& field, int32_t mark) {
   NextToken();
   double v[3] = {0, 0, 0};
-  if (ReadNumbers(v) == 0) Fail(DefinitionError, line);
+  if (ReadNumbers(v) == 0) Fail(DefinitionError, mark);
   field = {v[0], v[1], v[2]};
 }
 
@@ -243,13 +243,13 @@ int TMtlParser::ReadNumbers(double (&k)[3]) {
   return count;
 }
 
-double TMtlParser::ExpectNumber(int32_t line) {
-  if (TokenType != tkNumber) Fail(DefinitionError, line);
+double TMtlParser::ExpectNumber(int32_t mark) {
+  if (TokenType != tkNumber) Fail(DefinitionError, mark);
   const double value = TokenValue;
   NextToken();
   return value;
 }
 
-void TMtlParser::Fail(const char* message, int32_t line) const {
-  throw EMtlParserError(message + std::to_string(line));
+void TMtlParser::Fail(const char* message, int32_t mark) const {
+  throw EMtlParserError(message + std::to_string(LineAt(mark)));
 }

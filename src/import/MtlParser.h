@@ -39,15 +39,16 @@ private:
   void Dissolve();
   void Transparency();
   void TextureMap(TMmapK& map);
+  // A `mark` is a read position (ReadPosition) whose line a failure names.
   // True when the current token was an option of the map and has been read.
-  bool MapOption(TMmapK& map, int32_t line);
-  void SwitchOption(bool& field, int32_t line);
-  void TripleOption(TUVW& field, int32_t line);
+  bool MapOption(TMmapK& map, int32_t mark);
+  void SwitchOption(bool& field, int32_t mark);
+  void TripleOption(TUVW& field, int32_t mark);
   void LoadMap(TMmapK& map);
   void SkipUnusable();
 
   // Reads up to three numbers from the current token on; returns how many.
   int ReadNumbers(double (&k)[3]);
-  double ExpectNumber(int32_t line);
-  [[noreturn]] void Fail(const char* message, int32_t line) const;
+  double ExpectNumber(int32_t mark);
+  [[noreturn]] void Fail(const char* message, int32_t mark) const;
 };

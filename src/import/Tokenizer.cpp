@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
-#include "platform/TextFile.h"
 
 namespace {
 
@@ -117,46 +117,73 @@ bool FromChars(std::string_view text, double& value) {
   return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
-// The automaton only lets through [sign] digits [. digits [E [sign] digits]].
-// Mantissas of up to 2^53 with a power of ten up to 22 convert exactly in
-// one multiplication or division; everything else goes the long way.
-bool ConvertNumber(std::string_view text, double& value) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  // Long forms never meet the fast path; this also keeps the counters small.
-  if (text.size() > 40) return FromChars(text, value);
-  const bool negative = *p == '-';
-  if (*p == '+' || *p == '-') ++p;
-  uint64_t mantissa = 0;
-  int digits = 0, exponent = 0;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) mantissa = mantissa * 10 + uint64_t(*p - '0');
-  if (p < end && *p == '.') {
-    for (++p; p < end && *p >= '0' && *p <= '9'; ++p, ++digits, --exponent)
-      mantissa = mantissa * 10 + uint64_t(*p - '0');
-  }
-  bool fast = digits <= 19;
-  if (p < end) {  // exponent part
-    ++p;
-    const bool negativeExponent = *p == '-';
-    if (*p == '+' || *p == '-') ++p;
-    int e = 0;
-    for (; p < end && e < 100000; ++p) e = e * 10 + (*p - '0');
-    fast = fast && p == end;
-    exponent += negativeExponent ? -e : e;
-  }
-  static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  if (fast && mantissa <= (uint64_t(1) << 53) && exponent >= -22 && exponent <= 22) {
-    const double m = static_cast<double>(mantissa);
-    value = exponent < 0 ? m / Powers[-exponent] : m * Powers[exponent];
-    if (negative) value = -value;
-    return true;
-  }
-  return FromChars(text, value);
+// Eight ASCII digits, first digit in the lowest byte, "0" already taken off
+// every byte: their value in three multiplications.
+inline uint64_t EightDigits(uint64_t v) {
+  v = v * 10 + (v >> 8);
+  return (((v & 0x000000FF000000FF) * 0x000F424000000064) + (((v >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >>
+         32;
 }
 
+// Value of N digits (N up to 19); eight bytes from P must be readable.
+inline uint64_t Digits(const uint8_t* p, int n) {
+  uint64_t m = 0;
+  uint64_t v;
+  for (; n >= 8; n -= 8, p += 8) {
+    std::memcpy(&v, p, 8);
+    m = m * 100000000 + EightDigits(v - 0x3030303030303030);
+  }
+  if (n > 0) {
+    static constexpr uint64_t Scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    std::memcpy(&v, p, 8);
+    // Shifting the n digits up brings in leading zeros below them.
+    m = m * Scale[n] + EightDigits((v - 0x3030303030303030) << (8 * (8 - n)));
+  }
+  return m;
+}
+
+constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr uint64_t Pow10[] = {1,           10,           100,           1000,           10000,
+                              100000,      1000000,      10000000,      100000000,      1000000000,
+                              10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+                              1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000,
+                              10000000000000000000u};
+
 }  // namespace
+
+// The automaton has already cut the number into its parts: the states it
+// entered say where the integer digits, the point, the fraction and the
+// exponent begin, so no character is looked at twice to find them. Up to 19
+// digits with a power of ten up to 22 convert exactly in one multiplication
+// or division (both operands are exact doubles); the rest goes the long way.
+inline bool TTokenizer::NumberValue(int last, int32_t end) {
+  const uint8_t* t = text_.data();
+  const int32_t intStart = entered_[stInteger];
+  int32_t intEnd = end, fracStart = end, fracEnd = end;
+  if (last != stInteger) {
+    intEnd = entered_[stPoint];
+    fracStart = entered_[stFraction];
+    fracEnd = last == stFraction ? end : entered_[stExponent];
+  }
+  const int intDigits = intEnd - intStart, fracDigits = fracEnd - fracStart;
+  int exponent = -fracDigits;
+  if (last == stExponentDigits) {
+    int e = 0;
+    for (int32_t p = entered_[stExponentDigits]; p < end && e < 1000; ++p) e = e * 10 + (t[p] - '0');
+    exponent += t[entered_[stExponent] + 1] == '-' ? -e : e;
+  }
+  if (intDigits + fracDigits <= 19 && exponent >= -22 && exponent <= 22) {
+    const uint64_t mantissa = Digits(t + intStart, intDigits) * Pow10[fracDigits] + Digits(t + fracStart, fracDigits);
+    if (mantissa <= (uint64_t(1) << 53)) {
+      const double m = static_cast<double>(mantissa);
+      const double value = exponent < 0 ? m / Powers[-exponent] : m * Powers[exponent];
+      TokenValue = t[tokenStart_] == '-' ? -value : value;
+      return true;
+    }
+  }
+  return FromChars(TokenText(), TokenValue);
+}
 
 const TTokenizerSyntax ObjSyntax{ObjClasses, ObjTransitions, static_cast<int>(std::size(ObjTransitions)),
                                  ObjDictionary, static_cast<int>(std::size(ObjDictionary)), false};
@@ -177,72 +204,56 @@ TTokenizer::TTokenizer(const TTokenizerSyntax& syntax) : syntax_(syntax) {
 
 void TTokenizer::LoadText(const std::string& fileName) {
   FileDir = FileSystem::FileDir(fileName);
-  std::string text;
-  if (!TextFile::Load(fileName, text)) throw EFileError("Cannot open file \"" + fileName + "\"");
-  SetText(std::move(text));
+  const int64_t size = FileSystem::FileSize(fileName);
+  if (size > 0) text_.reserve(static_cast<size_t>(size) + 10);
+  if (!FileSystem::ReadFile(fileName, text_)) throw EFileError("Cannot open file \"" + fileName + "\"");
+  Prepare();
 }
 
-void TTokenizer::SetText(std::string text) {
-  // Positions are 32-bit; a longer text is cut, which no capacity survives anyway.
-  if (text.size() > 0x7FFFFFF0u) text.resize(0x7FFFFFF0u);
-  text_ = std::move(text);
-  length_ = static_cast<int32_t>(text_.size());
-  Rewind();
+void TTokenizer::SetText(std::string_view text) {
+  text_.assign(text.begin(), text.end());
+  Prepare();
 }
 
 void TTokenizer::ReleaseText() {
-  std::string().swap(text_);
-  length_ = 0;
-  Rewind();
+  std::vector<uint8_t>().swap(text_);
+  Prepare();
 }
 
-void TTokenizer::Rewind() {
-  position_ = 0;
-  lastLineFeed_ = -1;
-  LineNumber = 1;
+// The bytes are tokenized as read: a NUL ends the text, and CR, LF and CR LF
+// all end a line (see LineAt), so no pass rewrites the line ends.
+void TTokenizer::Prepare() {
+  const void* nul = std::memchr(text_.data(), 0, text_.size());
+  if (nul) text_.resize(static_cast<size_t>(static_cast<const uint8_t*>(nul) - text_.data()));
+  // Positions are 32-bit; no text that long fits the scene anyway.
+  if (text_.size() > 0x7FFFFFF0u) text_.resize(0x7FFFFFF0u);
+  if (!text_.empty() && text_.back() != '\r' && text_.back() != '\n') {
+    text_.push_back('\r');
+    text_.push_back('\n');
+  }
+  length_ = static_cast<int32_t>(text_.size());
+  // The automaton reads at most two characters past the end, as no state
+  // stays where it is on an end-of-text character; numbers are converted
+  // eight bytes at a time.
+  text_.insert(text_.end(), 8, EndOfText);
+  read_ = -1;
+  lineEnds_ = countedTo_ = 0;
   TokenType = tkInvalid;
   tokenStart_ = 0;
   tokenLength_ = 0;
 }
 
-void TTokenizer::NextToken() {
-  // The character that ended the previous token is read again as this one's first.
-  int32_t pos = position_ - 1;
-  int32_t start = position_;
-  const auto* text = reinterpret_cast<const uint8_t*>(text_.data());
-  int state = 0;
-  uint8_t c;
-  for (;;) {
-    ++pos;
-    c = pos < length_ ? text[pos] : EndOfText;
-    if (c == '\n' && pos > lastLineFeed_) {
-      ++LineNumber;
-      lastLineFeed_ = pos;
-    }
-    state = next_[state][c];
-    if (state <= 0) {
-      if (state < 0) break;
-      start = pos + 1;
-    }
-  }
-  position_ = pos;
-  endChar_ = c;
-  tokenStart_ = start < length_ ? start : length_;
-  tokenLength_ = static_cast<size_t>((pos < length_ ? pos : length_) - tokenStart_);
-  Classify(static_cast<int8_t>(state));
-}
-
-void TTokenizer::Classify(int8_t result) {
+inline void TTokenizer::Classify(int8_t result, int last, int32_t end) {
   switch (result) {
     case tsNumber:
-      TokenType = ConvertNumber(TokenText(), TokenValue) ? tkNumber : tkInvalid;
+      TokenType = NumberValue(last, end) ? tkNumber : tkInvalid;
       break;
     case tsWord:
       TokenType = LookUp(TokenText());
       break;
     case tsSingle:
       tokenLength_ = 1;
-      TokenType = syntax_.SingleCodeFromEnd ? Upper(endChar_) : static_cast<uint8_t>(text_[tokenStart_]);
+      TokenType = syntax_.SingleCodeFromEnd ? Upper(text_[end]) : static_cast<uint8_t>(text_[tokenStart_]);
       break;
     case tsEnd:
       TokenType = tkEndOfFile;
@@ -250,6 +261,52 @@ void TTokenizer::Classify(int8_t result) {
     default:
       TokenType = tkInvalid;
   }
+}
+
+void TTokenizer::NextToken() {
+  const uint8_t* text = text_.data();
+  // The character that ended the previous token is read again as this one's first.
+  int32_t pos = read_ < 0 ? 0 : read_;
+  int state, last = 0;
+  int32_t start;
+  for (;;) {
+    while ((state = next_[0][text[pos]]) == 0) ++pos;
+    start = pos;
+    // Each state runs over the characters that keep it where it is; its row
+    // stays the same meanwhile, so those look-ups do not wait on each other.
+    while (state > 0) {
+      entered_[state] = pos;
+      last = state;
+      const int8_t* row = next_[state].data();
+      int next;
+      do next = row[text[++pos]];
+      while (next == state);
+      state = next;
+    }
+    if (state < 0) break;
+    ++pos;  // a comment ended: back between tokens
+  }
+  read_ = pos;
+  tokenStart_ = start < length_ ? start : length_;
+  tokenLength_ = static_cast<size_t>((pos < length_ ? pos : length_) - tokenStart_);
+  Classify(static_cast<int8_t>(state), last, pos);
+}
+
+// The text keeps its line ends as written, yet lines count as if every line
+// ended in CR LF with the CR stopping the token before it: a line end (CR LF,
+// a lone CR or a lone LF) counts once the character after its first one has
+// been read. A line end that stops a token thus counts when the next token
+// reads past it, and one read again does not count twice.
+int32_t TTokenizer::LineAt(int32_t readPosition) const {
+  if (readPosition < countedTo_) lineEnds_ = countedTo_ = 0;
+  const uint8_t* t = text_.data();
+  int32_t q = countedTo_;
+  int32_t ends = lineEnds_;
+  if (q == 0 && readPosition > 0) ends += t[q++] == '\r' || t[0] == '\n';
+  for (; q < readPosition; ++q) ends += (t[q] == '\r') | ((t[q] == '\n') & (t[q - 1] != '\r'));
+  lineEnds_ = ends;
+  countedTo_ = q;
+  return 1 + ends;
 }
 
 int32_t TTokenizer::LookUp(std::string_view word) const {

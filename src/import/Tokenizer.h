@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Token type codes: 0 to 255 are single characters, keywords start at 304.
 constexpr int32_t tkEndOfFile = 300;
@@ -45,6 +46,14 @@ constexpr int8_t tsSingle = -3;
 constexpr int8_t tsEnd = -4;
 constexpr int8_t tsInvalid = -5;
 
+// Both automata read a number through the same states: digits, the point,
+// the fraction digits, the E, its sign, the exponent digits.
+constexpr int stInteger = 2;
+constexpr int stPoint = 3;
+constexpr int stFraction = 4;
+constexpr int stExponent = 5;
+constexpr int stExponentDigits = 7;
+
 // What tells the OBJ tokenizer from the MTL one.
 struct TTokenizerSyntax {
   TClassTable (*BuildClasses)();
@@ -72,32 +81,44 @@ public:
   // Reads the file as one text and rewinds; raises EFileError when it
   // cannot be read. FileDir becomes the file's directory.
   void LoadText(const std::string& fileName);
-  // The same from a text already in memory (line ends as LoadText leaves them).
-  void SetText(std::string text);
+  // The same from bytes already in memory.
+  void SetText(std::string_view text);
   void ReleaseText();
 
   void NextToken();
   // Characters of the current token as written; valid until the next load.
-  std::string_view TokenText() const { return {text_.data() + tokenStart_, tokenLength_}; }
+  std::string_view TokenText() const {
+    return {reinterpret_cast<const char*>(text_.data()) + tokenStart_, tokenLength_};
+  }
+  // 1 + the line ends read so far: where the current token ended.
+  int32_t LineNumber() const { return LineAt(read_); }
+  // Position of the last character read, to ask for its line later.
+  int32_t ReadPosition() const { return read_; }
+  int32_t LineAt(int32_t readPosition) const;
 
   double TokenValue = 0;
   int32_t TokenType = tkInvalid;
-  int32_t LineNumber = 1;
   std::string FileDir;
 
 private:
-  void Rewind();
-  void Classify(int8_t result);
+  void Prepare();
+  void Classify(int8_t result, int last, int32_t end);
+  bool NumberValue(int last, int32_t end);
   int32_t LookUp(std::string_view word) const;
 
   const TTokenizerSyntax& syntax_;
   // Next state for each state and character, the class table folded in.
   std::array<std::array<int8_t, 256>, MaxStates> next_{};
-  std::string text_;
+  // The text, then a line end if the last line had none, then end-of-text
+  // characters that the automaton may read past the end.
+  std::vector<uint8_t> text_;
   int32_t length_ = 0;
-  int32_t position_ = 0;        // 0-based index of the character read last
-  int32_t lastLineFeed_ = -1;   // highest line feed already counted
+  int32_t read_ = -1;  // last position read; everything before it has been read
   int32_t tokenStart_ = 0;
   size_t tokenLength_ = 0;
-  uint8_t endChar_ = 0;         // character that ended the current token
+  // Where the current token entered each state.
+  int32_t entered_[MaxStates] = {};
+  // Line ends counted so far, up to (not including) countedTo_.
+  mutable int32_t lineEnds_ = 0;
+  mutable int32_t countedTo_ = 0;
 };

@@ -10,7 +10,7 @@ namespace {
 const char* const FaceError = "Face Definition Error at line: ";
 }
 
-TObjParser::TObjParser() : TTokenizer(ObjSyntax) { elementLines_.reserve(MaxElements); }
+TObjParser::TObjParser() : TTokenizer(ObjSyntax) { elementMarks_.reserve(MaxElements); }
 
 bool TObjParser::ParseFile(const std::string& fileName, T3DScene& scene) {
   Scene = &scene;
@@ -21,7 +21,7 @@ bool TObjParser::ParseFile(const std::string& fileName, T3DScene& scene) {
     LoadText(fileName);
     ErrorMessage.clear();
     scene.Clear();
-    elementLines_.clear();
+    elementMarks_.clear();
     selectedMaterial_ = "default";
     SetCurrentMaterial(selectedMaterial_);
     NextToken();
@@ -93,29 +93,29 @@ void TObjParser::ReadNumbers(double* k, int least, int most, const char* message
     k[count++] = TokenValue;
     NextToken();
   }
-  if (count < least || (count == most && TokenType == tkNumber)) Fail(message, LineNumber);
+  if (count < least || (count == most && TokenType == tkNumber)) Fail(message, ReadPosition());
 }
 
 // ---- materials and groups ----
 
 void TObjParser::MaterialLibrary() {
   NextToken();
-  if (TokenType != tkName) Fail("Mtllib Definition Error at line: ", LineNumber);
+  if (TokenType != tkName) Fail("Mtllib Definition Error at line: ", ReadPosition());
   const std::string written(TokenText());
   // The library is always looked for beside the OBJ file.
   const std::string path = FileDir + written.substr(written.find_last_of("\\:") + 1);
   if (!FileSystem::FileExists(path))
-    throw EParserError("Material file \"" + written + "\" not found at line: " + std::to_string(LineNumber));
+    throw EParserError("Material file \"" + written + "\" not found at line: " + std::to_string(LineNumber()));
   if (!MaterialParser.ParseFile(path, *Scene)) throw EParserError(MaterialParser.ErrorMessage);
   MaterialParser.ReleaseText();
   // The library cleared the scene, and with it every element read so far.
-  elementLines_.clear();
+  elementMarks_.clear();
   SetCurrentMaterial(selectedMaterial_);
 }
 
 void TObjParser::UseMaterial() {
   NextToken();
-  if (TokenType != tkName) Fail("Invalid Material Name, Error at line: ", LineNumber);
+  if (TokenType != tkName) Fail("Invalid Material Name, Error at line: ", ReadPosition());
   selectedMaterial_ = TokenText();
   SetCurrentMaterial(selectedMaterial_);
 }
@@ -143,23 +143,23 @@ void TObjParser::Group() {
 // ---- faces and lines ----
 
 void TObjParser::Element(uint8_t kind) {
-  const int32_t line = LineNumber;
+  const int32_t mark = ReadPosition();
   Scene->AddElement(kind);
-  elementLines_.push_back(line);
+  elementMarks_.push_back(mark);
   TElement& element = *Scene->CurrentElement;
   NextToken();
-  int32_t v = ExpectIndex(Scene->VertexCount, line);
+  int32_t v = ExpectIndex(Scene->VertexCount, mark);
   int32_t t = -1, n = -1;
   element.HasTexCoords = false;
   element.HasNormals = false;
   // The first vertex fixes the form of all the others.
-  const TVertexForm form = FirstVertexForm(t, n, line);
+  const TVertexForm form = FirstVertexForm(t, n, mark);
   element.HasTexCoords = form.texCoord;
   element.HasNormals = form.normal;
   element.AddVertexIndex(v, t, n);
   while (TokenType == tkNumber) {
-    v = ExpectIndex(Scene->VertexCount, line);
-    ReadVertexRest(form, t, n, line);
+    v = ExpectIndex(Scene->VertexCount, mark);
+    ReadVertexRest(form, t, n, mark);
     element.AddVertexIndex(v, t, n);
   }
   element.MaterialIndex = CurrentMaterialIndex;
@@ -167,45 +167,45 @@ void TObjParser::Element(uint8_t kind) {
 
 // v, v/vt, v//vn or v/vt/vn. In the forms v and v/vt nothing marks the end
 // of the first vertex, so a second vertex index must follow it.
-TObjParser::TVertexForm TObjParser::FirstVertexForm(int32_t& t, int32_t& n, int32_t line) {
+TObjParser::TVertexForm TObjParser::FirstVertexForm(int32_t& t, int32_t& n, int32_t mark) {
   if (TokenType == tkNumber) return {false, false};
-  ExpectSlash(line);
+  ExpectSlash(mark);
   if (TokenType == '/') {
     NextToken();
-    n = ExpectIndex(Scene->NormalCount, line);
+    n = ExpectIndex(Scene->NormalCount, mark);
     return {false, true};
   }
-  t = ExpectIndex(Scene->TexCoordCount, line);
+  t = ExpectIndex(Scene->TexCoordCount, mark);
   if (TokenType == '/') {
     NextToken();
-    n = ExpectIndex(Scene->NormalCount, line);
+    n = ExpectIndex(Scene->NormalCount, mark);
     return {true, true};
   }
-  if (TokenType != tkNumber) Fail(FaceError, line);
+  if (TokenType != tkNumber) Fail(FaceError, mark);
   return {true, false};
 }
 
-void TObjParser::ReadVertexRest(TVertexForm form, int32_t& t, int32_t& n, int32_t line) {
+void TObjParser::ReadVertexRest(TVertexForm form, int32_t& t, int32_t& n, int32_t mark) {
   if (!form.texCoord && !form.normal) return;
-  ExpectSlash(line);
-  if (form.texCoord) t = ExpectIndex(Scene->TexCoordCount, line);
+  ExpectSlash(mark);
+  if (form.texCoord) t = ExpectIndex(Scene->TexCoordCount, mark);
   if (form.normal) {
-    ExpectSlash(line);
-    n = ExpectIndex(Scene->NormalCount, line);
+    ExpectSlash(mark);
+    n = ExpectIndex(Scene->NormalCount, mark);
   }
 }
 
 // File indexes count from 1; negative ones count back from the last entry
 // defined so far. 0 and everything out of range are caught by CheckIndexes.
-int32_t TObjParser::ExpectIndex(int32_t count, int32_t line) {
-  if (TokenType != tkNumber) Fail(FaceError, line);
+int32_t TObjParser::ExpectIndex(int32_t count, int32_t mark) {
+  if (TokenType != tkNumber) Fail(FaceError, mark);
   const int32_t index = Truncate(TokenValue);
   NextToken();
   return index < 0 ? count + index : index - 1;
 }
 
-void TObjParser::ExpectSlash(int32_t line) {
-  if (TokenType != '/') Fail(FaceError, line);
+void TObjParser::ExpectSlash(int32_t mark) {
+  if (TokenType != '/') Fail(FaceError, mark);
   NextToken();
 }
 
@@ -234,7 +234,7 @@ void TObjParser::CheckIndexes() const {
                     (!element.HasTexCoords ||
                      inRange(element.TexCoordIndexes, element.VertexCount, Scene->TexCoordCount)) &&
                     (!element.HasNormals || inRange(element.NormalIndexes, element.VertexCount, Scene->NormalCount));
-    if (!ok) Fail(FaceError, elementLines_[e]);
+    if (!ok) Fail(FaceError, elementMarks_[e]);
   }
 }
 
@@ -282,6 +282,6 @@ void TObjParser::ComputeBoundingBox() {
   }
 }
 
-void TObjParser::Fail(const char* message, int32_t line) const {
-  throw EParserError(message + std::to_string(line));
+void TObjParser::Fail(const char* message, int32_t mark) const {
+  throw EParserError(message + std::to_string(LineAt(mark)));
 }

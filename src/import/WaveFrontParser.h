@@ -47,15 +47,17 @@ private:
   void Group();
   void Element(uint8_t kind);
 
+  // A `mark` is a read position (ReadPosition) whose line a failure names.
+
   // A vertex's "/" index parts after its vertex index, in the element's form.
   struct TVertexForm {
     bool texCoord;
     bool normal;
   };
-  TVertexForm FirstVertexForm(int32_t& t, int32_t& n, int32_t line);
-  void ReadVertexRest(TVertexForm form, int32_t& t, int32_t& n, int32_t line);
-  int32_t ExpectIndex(int32_t count, int32_t line);
-  void ExpectSlash(int32_t line);
+  TVertexForm FirstVertexForm(int32_t& t, int32_t& n, int32_t mark);
+  void ReadVertexRest(TVertexForm form, int32_t& t, int32_t& n, int32_t mark);
+  int32_t ExpectIndex(int32_t count, int32_t mark);
+  void ExpectSlash(int32_t mark);
 
   void Finish();
   void CheckIndexes() const;
@@ -63,10 +65,10 @@ private:
   void ReverseWindings();
   void ComputeBoundingBox();
 
-  [[noreturn]] void Fail(const char* message, int32_t line) const;
+  [[noreturn]] void Fail(const char* message, int32_t mark) const;
 
   // Name of the last usemtl, looked up again once a library is read.
   std::string selectedMaterial_;
-  // Line of each element's keyword, for the index check at the end.
-  std::vector<int32_t> elementLines_;
+  // Where each element's keyword was read, for the line of an index error.
+  std::vector<int32_t> elementMarks_;
 };

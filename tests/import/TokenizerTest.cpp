@@ -151,11 +151,11 @@ TEST(Tokenizer, LineFeedReadAgainIsCountedOnce) {
   for (const auto& [type, line] : expected) {
     t.NextToken();
     EXPECT_EQ(t.TokenType, type);
-    EXPECT_EQ(t.LineNumber, line);
+    EXPECT_EQ(t.LineNumber(), line);
   }
   t.NextToken();
   EXPECT_EQ(t.TokenType, tkEndOfFile);
-  EXPECT_EQ(t.LineNumber, 5);
+  EXPECT_EQ(t.LineNumber(), 5);
 }
 
 // A malformed number swallows the line end that stopped it; the next lines
@@ -166,7 +166,7 @@ TEST(Tokenizer, InvalidNumberAtLineEndKeepsLineNumbers) {
     t.SetText("s 1.\r\nx 2.\n\r\nname\r\n");
     std::vector<int32_t> lines;
     for (t.NextToken(); t.TokenType != tkEndOfFile; t.NextToken())
-      if (t.TokenType == tkName) lines.push_back(t.LineNumber);
+      if (t.TokenType == tkName) lines.push_back(t.LineNumber());
     EXPECT_EQ(lines, (std::vector<int32_t>{1, 2, 4}));
   }
 }
@@ -211,9 +211,9 @@ TEST(Tokenizer, LoadTextKeepsTheFolderAndJoinsLinesWithCrLf) {
     t.NextToken();
     EXPECT_EQ(t.TokenType, expected);
   }
-  EXPECT_EQ(t.LineNumber, 3);
+  EXPECT_EQ(t.LineNumber(), 3);
   t.NextToken();
-  EXPECT_EQ(t.LineNumber, 4);
+  EXPECT_EQ(t.LineNumber(), 4);
 }
 
 }  // namespace
