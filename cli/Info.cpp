@@ -75,7 +75,8 @@ std::string Point(const Json& p) {
 
 void PrintGroups(const Json& groups, const std::string& indent) {
   for (const auto& g : groups) {
-    std::cout << indent << g["name"].get<std::string>() << ": " << g["elements"] << " elements\n";
+    const int elements = g["elements"];
+    std::cout << indent << g["name"].get<std::string>() << ": " << elements << (elements == 1 ? " element\n" : " elements\n");
     PrintGroups(g["groups"], indent + "  ");
   }
 }

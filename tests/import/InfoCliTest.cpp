@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "TestSupport.h"
+
+namespace {
+
+using testsupport::RunCli;
+
+const std::string Fixtures = std::string(VU3D_FIXTURES) + "/import/";
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// A model as exported on Windows: CR LF lines, no final line end, quads,
+// o and s statements, nested groups, three materials, texture names with
+// backslashes, one texture in a format that is not read.
+TEST(InfoCommand, DescribesAnExportedModel) {
+  const auto r = RunCli("info " + Quoted(Fixtures + "house.obj"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string expected =
+      "Parsing file \"" + Fixtures + "house.obj\"...\n"
+      "Parsing file complete.\n"
+      "WARNING: Some Vt are < 0.\n"
+      "WARNING: Texture \"C:\\Users\\me\\Documents\\wood.png\" (map_Kd of material \"wood\") not loaded: "
+      "only .bmp and .jpg files (lower case) are read.\n"
+      "File: " + Fixtures + "house.obj\n"
+      "Vertices: 12\n"
+      "Normals: 6\n"
+      "Texture coordinates: 5\n"
+      "Parameter-space vertices: 0\n"
+      "Faces: 7\n"
+      "Lines: 1\n"
+      "Largest face: 4 vertices\n"
+      "Bounding box: (-1, 0, -1) to (1, 3, 1.01)\n"
+      "Groups:\n"
+      "  walls: 4 elements\n"
+      "    gable: 1 element\n"
+      "  roof: 2 elements\n"
+      "  door: 1 element\n"
+      "Materials:\n"
+      "  default: Kd 0 0 0, no texture\n"
+      "  brick: Kd 204 102 76, texture \"textures\\brick.bmp\" loaded, 4 x 4\n"
+      "  tiles: Kd 153 51 25, texture \"tiles.jpg\" loaded, 8 x 8\n"
+      "  wood: Kd 127 76 25, texture \"C:\\Users\\me\\Documents\\wood.png\" not loaded\n";
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(InfoCommand, JsonHasTheDocumentedKeys) {
+  const auto r = RunCli("info --json --no-reverse-v --reverse-u --clockwise " + Quoted(Fixtures + "house.obj"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto info = nlohmann::json::parse(r.out);
+  EXPECT_EQ(info["file"], Fixtures + "house.obj");
+  EXPECT_EQ(info["vertices"], 12);
+  EXPECT_EQ(info["normals"], 6);
+  EXPECT_EQ(info["texcoords"], 5);
+  EXPECT_EQ(info["paramVertices"], 0);
+  EXPECT_EQ(info["faces"], 7);
+  EXPECT_EQ(info["lines"], 1);
+  EXPECT_EQ(info["maxFaceVertices"], 4);
+  EXPECT_EQ(info["bbox"]["min"], nlohmann::json({-1.0, 0.0, -1.0}));
+  EXPECT_EQ(info["bbox"]["max"], nlohmann::json({1.0, 3.0, 1.01}));
+  ASSERT_EQ(info["materials"].size(), 4u);
+  EXPECT_EQ(info["materials"][0], nlohmann::json::parse(R"({"name": "default", "kd": [0, 0, 0], "texture": null,
+      "textureLoaded": false, "textureSize": null})"));
+  EXPECT_EQ(info["materials"][2]["texture"], "tiles.jpg");
+  EXPECT_EQ(info["materials"][2]["textureLoaded"], true);
+  EXPECT_EQ(info["materials"][2]["textureSize"], nlohmann::json({8, 8}));
+  EXPECT_EQ(info["materials"][3]["textureLoaded"], false);
+  EXPECT_EQ(info["groups"][0]["name"], "walls");
+  EXPECT_EQ(info["groups"][0]["elements"], 4);
+  EXPECT_EQ(info["groups"][0]["groups"][0]["name"], "gable");
+  // Without the v flip no coordinate leaves 0 to 1 downwards; one is above.
+  ASSERT_EQ(info["warnings"].size(), 2u);
+  EXPECT_EQ(info["warnings"][0], "WARNING: Some Vt are > 1.");
+}
+
+struct BrokenCase {
+  std::string file;
+  std::string error;
+};
+
+TEST(InfoCommand, FailuresNameTheirLine) {
+  testsupport::TempDir dir;
+  testsupport::WriteText(dir.File("cut.obj"), "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1/1 2/");
+  testsupport::WriteText(dir.File("tabs.obj"), "v\t0\t0\t0\nv\t1\t0\nf\t1\t2\t3\n");
+  const BrokenCase cases[] = {
+      {Fixtures + "broken_index.obj", "Parse Error: Face Definition Error at line: 7\n"},
+      {Fixtures + "broken_library.obj", "Parse Error: Invalid Material Definition at line: 5\n"},
+      {dir.File("cut.obj"), "Parse Error: Face Definition Error at line: 4\n"},
+      {dir.File("tabs.obj"), "Parse Error: Vertex Definition Error at line: 3\n"},
+      {dir.File("none.obj"), "The file \"" + dir.File("none.obj") + "\" doesn't exist.\n"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string json : {"", "--json "}) {
+      const auto r = RunCli("info " + json + Quoted(c.file));
+      EXPECT_EQ(r.status, 1) << c.file;
+      EXPECT_EQ(r.err, c.error) << c.file;
+      if (!json.empty()) {
+        EXPECT_EQ(r.out, "");
+      }
+    }
+  }
+}
+
+TEST(InfoCommand, MissingFileArgumentIsBadUsage) { EXPECT_EQ(RunCli("info").status, 2); }
+
+}  // namespace
