@@ -10,12 +10,10 @@ class TFormAbout : public QDialog {
 public:
   explicit TFormAbout(QWidget* parent = nullptr);
 
+  // The picture is made when the program is built (pictures/MakePictures.cpp).
   static constexpr int PictureWidth = 595;
   static constexpr int PictureHeight = 454;
 
   QLabel* Image;
   QPushButton* BTok;
 };
-
-// The About picture, PictureWidth × PictureHeight.
-QPixmap AboutPicture();

@@ -6,7 +6,6 @@
 #include <QMainWindow>
 #include <QColor>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "Forms.h"

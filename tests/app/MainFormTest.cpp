@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include "DrawingZone.h"
+#include "FormAbout.h"
 #include "FormOBJOptionsIn.h"
 #include "FormPDBoptions.h"
 #include "Forms.h"
@@ -136,6 +137,7 @@ TEST_F(MainWindow, HasEveryMenuItemInOrder) {
 
 TEST_F(MainWindow, StartsWithTheFirstLaunchStateAndTheAboutBox) {
   EXPECT_EQ(Prompts.DialogTitles, std::vector<std::string>({"About"}));
+  EXPECT_EQ(Form->Forms.FormAbout->Image->pixmap().size(), QSize(595, 454));
   EXPECT_FALSE(Form->MN_Realtimedepthupdatecamera->isChecked());
   EXPECT_TRUE(Form->MN_Wiredrenderingwhencameramoves->isChecked());
   EXPECT_FALSE(Form->MN_Invertcameramovement->isChecked());
