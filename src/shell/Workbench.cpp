@@ -195,9 +195,9 @@ void TWorkbench::MN_OpenObjFileClick() {
   if (std::optional<std::string> fileName = ChooseFile(OpenDialogOBJ)) OpenOBJFile(*fileName);
 }
 
-bool TWorkbench::ConfigRecentFileClick(const std::string& caption) { return OpenOBJFile(caption); }
+bool TWorkbench::ConfigRecentFileClick(std::string caption) { return OpenOBJFile(std::move(caption)); }
 
-bool TWorkbench::OpenOBJFile(const std::string& fileName) {
+bool TWorkbench::OpenOBJFile(std::string fileName) {
   TImportOptions options{objParser_->ReverseV, objParser_->ReverseU, objParser_->VertexOrder};
   if (!dialogs_.ImportOptions || !dialogs_.ImportOptions(options)) return false;
   objParser_->ReverseV = options.ReverseV;

@@ -121,9 +121,10 @@ public:
   // when the user cancelled or the command failed (after telling the user).
   void MN_OpenObjFileClick();
   // One import from start to end: options dialog, recent list, parse, view
-  // reset, tree, labels and report.
-  bool OpenOBJFile(const std::string& fileName);
-  bool ConfigRecentFileClick(const std::string& caption);
+  // reset, tree, labels and report. The name is taken by value: it may be
+  // an entry of the recent list, which the import reorders.
+  bool OpenOBJFile(std::string fileName);
+  bool ConfigRecentFileClick(std::string caption);
   bool MN_SaveCopyP3DFileClick();
   // The open dialog, then LoadP3DFile; the status is "Ready" afterwards.
   void MN_LoadCopyP3DFileClick();

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "WorkbenchSupport.h"
 #include "import/WaveFrontParser.h"
 #include "platform/IniFile.h"
@@ -128,10 +130,12 @@ TEST_F(WorkbenchTest, ImportOptionsAreKeptBetweenImports) {
 }
 
 TEST_F(WorkbenchTest, AVanishedFileIsAnnouncedAndLeavesTheRecentList) {
+  const std::string gone = WriteTriangleWithLine("gone.obj");
+  Load(gone);
   const std::string kept = WriteTriangleWithLine();
   Load(kept);
-  const std::string gone = dir.File("gone.obj");
-  W().OpenOBJFile(gone);
+  std::filesystem::remove(gone);
+  W().ConfigRecentFileClick(W().RecentFiles().Entries().at(1));
   EXPECT_EQ(window.Log, (Lines{"import options", "recent 2",
                                "message Error: The file \"" + gone +
                                    "\" doesn't exist.\n\rIts reference will be removed from the recent list.",
