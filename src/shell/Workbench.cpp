@@ -97,6 +97,7 @@ void TWorkbench::FormShow() {
 }
 
 void TWorkbench::FormClose() {
+  if (!scene_) return;  // already closed
   SaveConfigFile();
   ClearTree();
   objParser_.reset();

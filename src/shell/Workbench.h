@@ -113,7 +113,8 @@ public:
   // Shows the About box on the very first start.
   void FormShow();
   // Writes the configuration, then releases the scene and its companions;
-  // nothing else may be called afterwards.
+  // nothing but FormClose itself (which then does nothing) may be called
+  // afterwards.
   void FormClose();
 
   // ---- File menu ----

@@ -26,6 +26,7 @@ TEST_F(WorkbenchTest, TheAboutBoxShowsOnTheFirstStartOnly) {
   W().FormShow();
   EXPECT_EQ(window.Log, Lines{"about"});
   W().FormClose();  // nothing loaded: the configuration is written all the same
+  W().FormClose();
   EXPECT_EQ(IniFile(ConfigFile()).ReadString("Global", "FirstLaunch", "?"), "0");
   Restart();
   EXPECT_FALSE(W().FirstLaunch());
