@@ -299,14 +299,17 @@ int main(int argc, char** argv) {
   }
   const std::string dir = std::string(argv[1]) + "/";
   ObjWriter obj;
-  obj.Line("# A small tower: stone plinth, brick body, tiled roof, and a ring of");
-  obj.Line("# points around it for a camera path. Written by make_example.");
+  obj.Line("# A small tower: stone plinth, brick body, tiled roof. tower.obj adds a");
+  obj.Line("# ring of points around it for a camera path; tower_mesh.obj is the tower");
+  obj.Line("# alone, triangles only. Written by make_example.");
   obj.Line("mtllib tower.mtl");
   WritePlinth(obj);
   WriteBody(obj);
   WriteRoof(obj);
+  const std::string mesh = obj.Text();
   WritePath(obj);
-  const bool ok = WriteText(dir + "tower.obj", obj.Text()) && WriteText(dir + "tower.mtl", MaterialLibrary) &&
+  const bool ok = WriteText(dir + "tower.obj", obj.Text()) && WriteText(dir + "tower_mesh.obj", mesh) &&
+                  WriteText(dir + "tower.mtl", MaterialLibrary) &&
                   ImageFile::WriteBMP(dir + "tower_brick.bmp", BrickTexture()) &&
                   ImageFile::WriteJPEG(dir + "tower_roof.jpg", RoofTexture());
   if (!ok) {
