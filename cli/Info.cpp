@@ -16,6 +16,7 @@ using Json = nlohmann::ordered_json;
 struct InfoOptions {
   std::string file;
   bool json = false;
+  bool optimized = false;
   ImportOptions import;
 };
 
@@ -63,7 +64,8 @@ Json Describe(const std::string& file, const T3DScene& scene, const std::vector<
           {"bbox", {{"min", {scene.MinX, scene.MinY, scene.MinZ}}, {"max", {scene.MaxX, scene.MaxY, scene.MaxZ}}}},
           {"materials", materials},
           {"groups", groups},
-          {"warnings", warnings}};
+          {"warnings", warnings},
+          {"optimized", scene.Optimized}};
 }
 
 std::string Point(const Json& p) {
@@ -122,6 +124,12 @@ int RunInfo(const InfoOptions& options) {
     std::cerr << error << '\n';
     return 1;
   }
+  if (options.optimized) {
+    // The optimizer starts a report of its own.
+    VectorReport optimizerReport;
+    scene->OptimizeVertices(optimizerReport);
+    if (!options.json) PrintReport(optimizerReport.Lines);
+  }
   const Json info = Describe(options.file, *scene, report.Lines);
   if (options.json)
     std::cout << info.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
@@ -136,6 +144,7 @@ Action Setup(CLI::App& app) {
       "info", "Load an .obj or .p3d and print its counts, bounding box, groups, materials and warnings");
   command->add_option("FILE", options->file, "Model to load (.obj or .p3d)")->required();
   command->add_flag("--json", options->json, "Print one JSON object");
+  command->add_flag("--optimized", options->optimized, "Run the vertex optimizer before counting");
   AddImportOptions(*command, options->import);
   return [options] { return RunInfo(*options); };
 }

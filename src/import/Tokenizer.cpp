@@ -223,7 +223,7 @@ void TTokenizer::ReleaseText() {
 // The bytes are tokenized as read: a NUL ends the text, and CR, LF and CR LF
 // all end a line (see LineAt), so no pass rewrites the line ends.
 void TTokenizer::Prepare() {
-  const void* nul = std::memchr(text_.data(), 0, text_.size());
+  const void* nul = text_.empty() ? nullptr : std::memchr(text_.data(), 0, text_.size());
   if (nul) text_.resize(static_cast<size_t>(static_cast<const uint8_t*>(nul) - text_.data()));
   // Positions are 32-bit; no text that long fits the scene anyway.
   if (text_.size() > 0x7FFFFFF0u) text_.resize(0x7FFFFFF0u);

@@ -78,6 +78,22 @@ TEST(InfoCommand, JsonHasTheDocumentedKeys) {
   EXPECT_EQ(info["warnings"][0], "WARNING: Some Vt are > 1.");
 }
 
+TEST(InfoCommand, OptimizedCountsWhatTheOptimizerLeaves) {
+  testsupport::TempDir dir;
+  testsupport::WriteText(dir.File("dup.obj"),
+                         "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 0 0\nvt 0 0\nvn 0 0 1\nvn 0 0 1\nvn 0 0 1\n"
+                         "f 1/1/1 2/2/2 3/3/3\n");
+  const auto plain = nlohmann::json::parse(RunCli("info --json " + Quoted(dir.File("dup.obj"))).out);
+  const auto r = RunCli("info --json --optimized " + Quoted(dir.File("dup.obj")));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto optimized = nlohmann::json::parse(r.out);
+  EXPECT_EQ(plain["normals"], 3);
+  EXPECT_EQ(plain["optimized"], false);
+  EXPECT_EQ(optimized["normals"], 1);
+  EXPECT_EQ(optimized["optimized"], true);
+  EXPECT_EQ(optimized["vertices"], 3);
+}
+
 struct BrokenCase {
   std::string file;
   std::string error;
