@@ -127,15 +127,15 @@ void TMainForm::ConnectMenu() {
   setting(MN_Zoomautoafterloadingfile, &TViewer::ZoomAutoAfterLoading);
   command(MN_ClearScene, &TWorkbench::MN_ClearSceneClick);
   command(MN_Optimzevertices, &TWorkbench::MN_OptimzeverticesClick);
-  connect(MN_Showelementlist, &QAction::triggered, this, [this] {
-    Workbench->MN_ShowelementlistClick(QLocale().decimalPoint().at(0).toLatin1());
-  });
+  connect(MN_Showelementlist, &QAction::triggered, this,
+          [this] { Workbench->MN_ShowelementlistClick(QLocale().decimalPoint().at(0).toLatin1()); });
 
   command(MN_ExporttoPalmDBQVformat, &TWorkbench::MN_ExporttoPalmDBQVformatClick);
   command(Exportloaded3Dobjecttobinaryfile1, &TWorkbench::Exportloaded3Dobjecttobinaryfile1Click);
   command(MN_SaveToBinaryQVformat, &TWorkbench::MN_SaveToBinaryQVformatClick);
   command(MN_PackBinary3DfileintoPalmDatabase, &TWorkbench::MN_PackBinary3DfileintoPalmDatabaseClick);
-  command(PackQ3D3Dfilestobinaryfilebinary, &TWorkbench::MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click);
+  command(PackQ3D3Dfilestobinaryfilebinary,
+          &TWorkbench::MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click);
   command(MN_Savelinebinarycamerapath, &TWorkbench::MN_SavelinebinarycamerapathClick);
   command(MN_SaveREVERSEDlinebinarycamerapath, &TWorkbench::MN_SaveREVERSEDlinebinarycamerapathClick);
   command(Splitfileinpartsof64kbyte, &TWorkbench::Splitfileinpartsof64kbyteClick);

@@ -44,10 +44,12 @@ void TMainForm::ConnectDrawingZone() {
     Viewer().PanelZoneResize([this](const TBitmap24&) { DrawingZone->update(); }, width, height);
   };
   DrawingZone->OnMouseDown = [this](Qt::MouseButtons buttons, QPoint at) {
-    Viewer().DrawingZoneMouseDown(HeldButtons(buttons), at.x(), at.y(), DrawingZone->width(), DrawingZone->height());
+    Viewer().DrawingZoneMouseDown(HeldButtons(buttons), at.x(), at.y(), DrawingZone->width(),
+                                  DrawingZone->height());
   };
   DrawingZone->OnMouseMove = [this](Qt::MouseButtons buttons, QPoint at) {
-    Viewer().DrawingZoneMouseMove(HeldButtons(buttons), at.x(), at.y(), DrawingZone->width(), DrawingZone->height());
+    Viewer().DrawingZoneMouseMove(HeldButtons(buttons), at.x(), at.y(), DrawingZone->width(),
+                                  DrawingZone->height());
   };
   DrawingZone->OnMouseUp = [this](Qt::MouseButtons, QPoint) { Viewer().DrawingZoneMouseUp(); };
 }
@@ -78,7 +80,9 @@ void TMainForm::ShowViewControls() {
   LBAmbiantLight->setText(QString::fromStdString(controls.LBAmbiantLightCaption));
   LBDiffuseLight->setText(QString::fromStdString(controls.LBDiffuseLightCaption));
   CBPixelPerUnit->setCurrentIndex(controls.CBPixelPerUnitItemIndex);
-  QToolButton* mode = viewer.MouseMode == mmRotate ? BTcmdRotate : viewer.MouseMode == mmDepth ? BTcmdDepth : BTcmdFreeze;
+  QToolButton* mode = viewer.MouseMode == mmRotate  ? BTcmdRotate
+                      : viewer.MouseMode == mmDepth ? BTcmdDepth
+                                                    : BTcmdFreeze;
   mode->setChecked(true);
   (viewer.ApplyTo == atLight ? RBlight : RBCamera)->setChecked(true);
   BTLockCamAndLight->setChecked(viewer.LightFollowsCamera);

@@ -51,7 +51,8 @@ QImage Backdrop() {
   const double horizon = 300, vanishX = W / 2.0;
   p.setPen(QPen(QColor(90, 140, 230, 80), 1));
   for (int k = -12; k <= 12; ++k) p.drawLine(QPointF(vanishX, horizon), QPointF(vanishX + k * 70.0, H));
-  for (double t = 0.05; t < 1.0; t *= 1.45) p.drawLine(QPointF(0, horizon + (H - horizon) * t), QPointF(W, horizon + (H - horizon) * t));
+  for (double t = 0.05; t < 1.0; t *= 1.45)
+    p.drawLine(QPointF(0, horizon + (H - horizon) * t), QPointF(W, horizon + (H - horizon) * t));
   return picture;
 }
 

@@ -137,8 +137,9 @@ TEST(PackDialog, ToolbarRunsTheListOperationsAndShowsTheSelection) {
   TPackList files;
   TFrmPackDB dialog(files, prompts);
   EXPECT_EQ(dialog.size(), QSize(594, 563));
-  for (const char* hint : {"Add files to list", "Remove selected files from list", "invert order of selected files",
-                           "Remove all files from list", "Move down", "Move up"}) {
+  for (const char* hint :
+       {"Add files to list", "Remove selected files from list", "invert order of selected files",
+        "Remove all files from list", "Move down", "Move up"}) {
     QAction* tool = ToolByHint(*dialog.ToolBarFiles, hint);
     ASSERT_NE(tool, nullptr) << hint;
     EXPECT_FALSE(tool->icon().isNull()) << hint;

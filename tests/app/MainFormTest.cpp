@@ -4,6 +4,7 @@
 
 #include <numbers>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
@@ -42,7 +43,8 @@ namespace {
 void WriteTexturedModel(const TempDir& dir) {
   TBitmap24 texture(8, 8);
   for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) texture.SetPixel(x, y, (x + y) % 2 ? MakeColor(200, 40, 40) : MakeColor(250, 250, 250));
+    for (int x = 0; x < 8; ++x)
+      texture.SetPixel(x, y, (x + y) % 2 ? MakeColor(200, 40, 40) : MakeColor(250, 250, 250));
   ASSERT_TRUE(ImageFile::WriteBMP(dir.File("checker.bmp"), texture));
   testsupport::WriteText(dir.File("model.mtl"),
                          "newmtl painted\nKd 1 1 1\nmap_Kd checker.bmp\n"
@@ -315,6 +317,19 @@ TEST_F(MainWindow, ViewControlsReachTheViewer) {
   EXPECT_EQ(Form->Bench().Scene().BackColor, MakeColor(10, 20, 30));
   EXPECT_EQ(Form->PrevBackColor->palette().color(QPalette::Window), QColor(10, 20, 30));
   EXPECT_EQ(Picture().Pixel(3, 3), MakeColor(10, 20, 30));
+}
+
+TEST_F(MainWindow, CopyPutsThePictureOnTheClipboard) {
+  WriteTexturedModel(Dir);
+  Open(Dir.File("model.obj"));
+  Form->MN_Copytoclipboard->trigger();
+  const TBitmap24& frame = Form->Bench().Scene().FrameBuffer;
+  QImage copied = QGuiApplication::clipboard()->image();
+  ASSERT_EQ(copied.size(), QSize(frame.Width(), frame.Height()));
+  const int x = frame.Width() / 2, y = frame.Height() / 2;
+  EXPECT_EQ(copied.pixelColor(x, y),
+            QColor(ColorR(frame.Pixel(x, y)), ColorG(frame.Pixel(x, y)), ColorB(frame.Pixel(x, y))));
+  EXPECT_TRUE(Prompts.Messages.empty());
 }
 
 TEST_F(MainWindow, ClosingWritesTheConfiguration) {
