@@ -1,0 +1,317 @@
+#include "export/StreamInspector.h"
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/ByteStream.h"
+#include "platform/NumberFormat.h"
+
+namespace StreamInspector {
+namespace {
+
+class Malformed : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Big-endian reads that name the field and its offset when the bytes end.
+class Reader {
+public:
+  explicit Reader(std::vector<uint8_t> bytes) : stream_(std::move(bytes)) {}
+
+  uint8_t Byte(const std::string& what) { return Need(1, what), stream_.ReadU8(); }
+  uint16_t Word(const std::string& what) { return Need(2, what), stream_.ReadBE16(); }
+  uint32_t Long(const std::string& what) { return Need(4, what), stream_.ReadBE32(); }
+  double Double(const std::string& what) { return Need(8, what), stream_.ReadBEDouble(); }
+  std::string Text(size_t count, const std::string& what) { return Need(count, what), stream_.ReadString(count); }
+  std::vector<uint8_t> Bytes(size_t count, const std::string& what) {
+    Need(count, what);
+    std::vector<uint8_t> bytes(count);
+    stream_.Read(bytes.data(), count);
+    return bytes;
+  }
+  std::string CString(const std::string& what) {
+    const auto& data = stream_.Bytes();
+    const auto end = std::find(data.begin() + static_cast<std::ptrdiff_t>(stream_.Position()), data.end(), 0);
+    if (end == data.end()) throw Malformed(what + " at offset " + std::to_string(Position()) + " has no end");
+    std::string text = Text(static_cast<size_t>(end - data.begin()) - Position(), what);
+    stream_.ReadU8();
+    return text;
+  }
+  void Skip(size_t count, const std::string& what) {
+    Need(count, what);
+    stream_.Seek(stream_.Position() + count);
+  }
+  void Seek(size_t position) { stream_.Seek(position); }
+  size_t Position() const { return stream_.Position(); }
+  size_t Remaining() const { return stream_.Remaining(); }
+  size_t Size() const { return stream_.Size(); }
+
+private:
+  void Need(size_t count, const std::string& what) const {
+    if (count > stream_.Remaining())
+      throw Malformed("truncated " + what + " at offset " + std::to_string(stream_.Position()) + ": " +
+                      std::to_string(count) + " bytes needed, " + std::to_string(stream_.Remaining()) + " left");
+  }
+  ByteStream stream_;
+};
+
+std::string Hex(uint32_t value, int digits) {
+  std::ostringstream text;
+  text << "0x" << std::uppercase << std::hex;
+  text.width(digits);
+  text.fill('0');
+  text << value;
+  return text.str();
+}
+
+std::string Signed(uint16_t word) { return std::to_string(static_cast<int16_t>(word)); }
+
+uint16_t VertexIndex(Reader& in, uint16_t vertices, const std::string& what) {
+  const uint16_t index = in.Word(what);
+  if (index >= vertices)
+    throw Malformed(what + " " + std::to_string(index) + " is outside the " + std::to_string(vertices) + " vertices");
+  return index;
+}
+
+std::string Material(Reader& in, uint16_t materials, const std::string& what) {
+  const uint16_t word = in.Word(what);
+  if (word != 0xFFFF && word >= materials)
+    throw Malformed(what + " " + std::to_string(word) + " is outside the " + std::to_string(materials) +
+                    " stored materials");
+  return Signed(word);
+}
+
+struct Counts {
+  uint16_t vertices = 0, materials = 0;
+};
+
+// The material count comes after the faces and segments that use it, so
+// the reader looks ahead for it.
+uint16_t MaterialCountAhead(Reader& in, size_t segmentsAt) {
+  const size_t back = in.Position();
+  in.Seek(segmentsAt);
+  const uint16_t segments = in.Word("segment count");
+  in.Skip(size_t{segments} * 8, "segments");
+  const uint16_t materials = in.Word("material count");
+  in.Seek(back);
+  return materials;
+}
+
+void InspectFaces(Reader& in, const Counts& counts, std::ostream& out) {
+  const uint16_t faces = in.Word("face count");
+  out << "  Faces: " << faces << '\n';
+  for (uint16_t f = 0; f < faces; ++f) {
+    const std::string face = "face " + std::to_string(f);
+    std::ostringstream line;
+    line << "    " << face << ": vertices";
+    for (int i = 0; i < 3; ++i) line << ' ' << VertexIndex(in, counts.vertices, face + " vertex index");
+    // Faces that use no normals or texture coordinates may keep any value
+    // there, so those indexes are shown as they are.
+    for (const std::string list : {"normals", "texture coordinates"}) {
+      line << ", " << list;
+      for (int i = 0; i < 3; ++i) line << ' ' << in.Word(face + " " + list);
+    }
+    line << ", material " << Material(in, counts.materials, face + " material") << ", normal (";
+    for (int i = 0; i < 3; ++i) line << (i ? ", " : "") << NumberFormat::FormatGeneral(in.Double(face + " normal"), '.');
+    out << line.str() << ")\n";
+  }
+}
+
+void InspectSegments(Reader& in, const Counts& counts, std::ostream& out) {
+  const uint16_t segments = in.Word("segment count");
+  out << "  Segments: " << segments << '\n';
+  for (uint16_t s = 0; s < segments; ++s) {
+    const std::string segment = "segment " + std::to_string(s);
+    const std::string material = Material(in, counts.materials, segment + " material");
+    if (in.Word(segment + " reserved word") != 0) throw Malformed(segment + " has a reserved word other than 0");
+    const uint16_t a = VertexIndex(in, counts.vertices, segment + " vertex index");
+    const uint16_t b = VertexIndex(in, counts.vertices, segment + " vertex index");
+    out << "    " << segment << ": material " << material << ", vertices " << a << " " << b << '\n';
+  }
+}
+
+void InspectBitmap(Reader& in, uint32_t size, const std::string& what, std::ostream& out) {
+  out << "      " << what << " bitmap: ";
+  if (size == 0) {
+    out << "empty\n";
+    return;
+  }
+  const size_t start = in.Position();
+  if (size < 16) throw Malformed(what + " bitmap of " + std::to_string(size) + " bytes is shorter than its header");
+  if (in.Text(2, what + " bitmap signature") != "bm") throw Malformed(what + " bitmap does not start with \"bm\"");
+  const uint16_t width = in.Word(what + " bitmap width"), height = in.Word(what + " bitmap height");
+  const uint16_t rowBytes = in.Word(what + " bitmap row bytes");
+  const uint8_t pixelSize = in.Byte(what + " bitmap pixel size"), version = in.Byte(what + " bitmap version");
+  const uint16_t density = in.Word(what + " bitmap density");
+  const uint32_t transparent = in.Long(what + " bitmap transparent value");
+  if (density != 72 && density != 144) throw Malformed(what + " bitmap density " + std::to_string(density));
+  if (pixelSize != 1 && pixelSize != 2 && pixelSize != 4 && pixelSize != 8 && pixelSize != 16)
+    throw Malformed(what + " bitmap pixel size " + std::to_string(pixelSize));
+  const uint32_t rows = uint32_t{height} * density / 72;
+  const uint32_t pixelsWide = uint32_t{width} * density / 72;
+  if (rowBytes * 8u < pixelsWide * pixelSize)
+    throw Malformed(what + " bitmap rows of " + std::to_string(rowBytes) + " bytes cannot hold " +
+                    std::to_string(pixelsWide) + " pixels");
+  if (size != 16 + uint64_t{rowBytes} * rows)
+    throw Malformed(what + " bitmap of " + std::to_string(size) + " bytes does not hold " + std::to_string(rows) +
+                    " rows of " + std::to_string(rowBytes) + " bytes");
+  in.Skip(size - 16, what + " bitmap rows");
+  out << width << " x " << height << ", row bytes " << rowBytes << ", " << int{pixelSize} << " bits, version "
+      << int{version} << ", density " << density << ", transparent " << Hex(transparent, 8) << ", " << rows
+      << " rows\n";
+  if (in.Position() != start + size) throw Malformed(what + " bitmap size mismatch");
+}
+
+void InspectMaterials(Reader& in, std::ostream& out) {
+  const uint16_t materials = in.Word("material count");
+  out << "  Materials: " << materials << '\n';
+  for (uint16_t m = 0; m < materials; ++m) {
+    const std::string material = "material " + std::to_string(m);
+    const uint8_t kind = in.Byte(material + " kind");
+    if (kind == 0) {
+      if (in.Byte(material + " colour marker") != 0) throw Malformed(material + " colour marker is not 0");
+      const int r = in.Byte(material + " red"), g = in.Byte(material + " green"), b = in.Byte(material + " blue");
+      out << "    " << material << ": colour " << r << " " << g << " " << b << '\n';
+      continue;
+    }
+    if (kind != 1) throw Malformed(material + " has kind " + std::to_string(kind) + ", neither colour nor texture");
+    const uint32_t doubleSize = in.Long(material + " double-density size");
+    const uint32_t lowSize = in.Long(material + " low-density size");
+    out << "    " << material << ": texture, double density " << doubleSize << " bytes, low density " << lowSize
+        << " bytes\n";
+    InspectBitmap(in, doubleSize, "double-density", out);
+    InspectBitmap(in, lowSize, "low-density", out);
+  }
+}
+
+// A count and its entries of doubles; the values themselves are not shown.
+uint16_t InspectArray(Reader& in, const std::string& label, size_t entrySize, std::ostream& out) {
+  const uint16_t count = in.Word(label + " count");
+  out << "  " << label << ": " << count << '\n';
+  in.Skip(count * entrySize, label);
+  return count;
+}
+
+void InspectObject(Reader& in, int number, std::ostream& out) {
+  const std::string name = in.CString("object name");
+  const uint32_t bodySize = in.Long("body size");
+  const size_t bodyStart = in.Position();
+  if (bodySize > in.Remaining())
+    throw Malformed("body of " + std::to_string(bodySize) + " bytes runs past the end of the file");
+  out << "Object " << number << ": \"" << name << "\", body " << bodySize << " bytes\n";
+  if (in.Word("object constant") != 1) throw Malformed("object constant is not 1");
+  out << "  Pixel per unit: " << in.Word("pixel per unit") << '\n';
+  Counts counts;
+  counts.vertices = InspectArray(in, "Vertices", 24, out);
+  InspectArray(in, "Normals", 24, out);
+  InspectArray(in, "Texture coordinates", 16, out);
+  const size_t facesAt = in.Position();
+  in.Skip(size_t{in.Word("face count")} * 44, "faces");
+  counts.materials = MaterialCountAhead(in, in.Position());
+  in.Seek(facesAt);
+  InspectFaces(in, counts, out);
+  InspectSegments(in, counts, out);
+  InspectMaterials(in, out);
+  if (in.Position() - bodyStart != bodySize)
+    throw Malformed("body size " + std::to_string(bodySize) + " but the object holds " +
+                    std::to_string(in.Position() - bodyStart) + " bytes");
+}
+
+void InspectStream(Reader& in, std::ostream& out) {
+  if (in.Text(4, "stream signature") != "ZO3V") throw Malformed("the stream does not start with \"ZO3V\"");
+  const uint16_t objects = in.Word("object count");
+  out << "Stream: ZO3V, " << objects << " object" << (objects == 1 ? "" : "s") << '\n';
+  for (int i = 0; i < objects; ++i) InspectObject(in, i, out);
+}
+
+void ExpectEnd(const Reader& in) {
+  if (in.Remaining() != 0)
+    throw Malformed(std::to_string(in.Remaining()) + " bytes follow the last object at offset " +
+                    std::to_string(in.Position()));
+}
+
+std::string AttributeNames(uint16_t attributes) {
+  std::string names;
+  for (const auto& [bit, name] : {std::pair{0x0080, "stream"}, {0x0008, "backup"}, {0x0800, "bundle"}})
+    if (attributes & bit) names += std::string(names.empty() ? "" : ", ") + name;
+  return names;
+}
+
+// The header and the record list; the payload is the records' data joined.
+std::vector<uint8_t> InspectDatabase(Reader& in, std::ostream& out) {
+  const std::string field = in.Text(32, "database name");
+  const size_t end = field.find('\0');
+  if (end == std::string::npos) throw Malformed("database name has no terminating zero");
+  const uint16_t attributes = in.Word("attributes");
+  const uint16_t version = in.Word("version");
+  const uint32_t created = in.Long("creation date"), modified = in.Long("modification date");
+  const uint32_t backedUp = in.Long("backup date"), modification = in.Long("modification number");
+  const uint32_t appInfo = in.Long("application info offset"), sortInfo = in.Long("sort info offset");
+  const std::string type = in.Text(4, "type"), creator = in.Text(4, "creator");
+  in.Skip(8, "unique ID seed and next record list");
+  const uint16_t records = in.Word("record count");
+  out << "Palm database: \"" << field.substr(0, end) << "\", " << in.Size() << " bytes\n"
+      << "  Attributes: " << Hex(attributes, 4) << " (" << AttributeNames(attributes) << ")\n"
+      << "  Version: " << version << ", modification number " << modification << '\n'
+      << "  Dates: created " << created << ", modified " << modified << ", backed up " << backedUp << '\n'
+      << "  Type: \"" << type << "\", creator: \"" << creator << "\"\n"
+      << "  Application info: " << appInfo << ", sort info: " << sortInfo << '\n'
+      << "  Records: " << records << '\n';
+  if (!(attributes & 0x0080)) throw Malformed("the database is not marked as a stream");
+  if (records == 0) throw Malformed("the database has no records");
+
+  std::vector<uint32_t> offsets;
+  for (uint16_t i = 0; i < records; ++i) {
+    offsets.push_back(in.Long("record offset"));
+    const uint8_t recordAttributes = in.Byte("record attributes");
+    const uint32_t id = uint32_t{in.Byte("record unique ID")} << 16 | in.Word("record unique ID");
+    out << "    record " << i << ": offset " << offsets.back() << ", attributes " << Hex(recordAttributes, 2)
+        << ", unique ID " << id << '\n';
+  }
+  std::vector<uint8_t> payload;
+  for (uint16_t i = 0; i < records; ++i) {
+    const std::string record = "record " + std::to_string(i);
+    const size_t next = i + 1 < records ? offsets[i + 1] : in.Size();
+    if (offsets[i] < in.Position() || offsets[i] > next)
+      throw Malformed(record + " offset " + std::to_string(offsets[i]) + " is out of order");
+    in.Seek(offsets[i]);
+    if (in.Text(4, record + " signature") != "DBLK") throw Malformed(record + " does not start with \"DBLK\"");
+    const uint32_t length = in.Long(record + " length");
+    if (length > 4096 || offsets[i] + 8 + uint64_t{length} != next)
+      throw Malformed(record + " of " + std::to_string(next - offsets[i]) + " bytes announces " +
+                      std::to_string(length) + " bytes of data");
+    const std::vector<uint8_t> data = in.Bytes(length, record + " data");
+    payload.insert(payload.end(), data.begin(), data.end());
+  }
+  out << "  Payload: " << payload.size() << " bytes\n";
+  return payload;
+}
+
+}  // namespace
+
+bool Inspect(const std::string& extension, std::vector<uint8_t> bytes, std::ostream& out, std::string& error) {
+  try {
+    Reader file(std::move(bytes));
+    if (extension == ".q3d") {
+      InspectObject(file, 0, out);
+      ExpectEnd(file);
+      return true;
+    }
+    if (extension == ".pdb") {
+      Reader payload(InspectDatabase(file, out));
+      InspectStream(payload, out);
+      ExpectEnd(payload);
+      return true;
+    }
+    InspectStream(file, out);
+    ExpectEnd(file);
+    return true;
+  } catch (const Malformed& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+}  // namespace StreamInspector

@@ -1,0 +1,18 @@
+#pragma once
+// Decodes the files the exporter writes (.pdb, .bin, .q3d) and prints their
+// structure, checking every count, offset and index against the layout, so
+// that a damaged or foreign file is named as such rather than half shown.
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace StreamInspector {
+
+// `extension` in lower case: ".pdb" reads the database and then the stream
+// it carries, ".q3d" one object, anything else a "ZO3V" stream. False with
+// the reason in `error` when the bytes break the layout; what was decoded
+// before that point has been printed.
+bool Inspect(const std::string& extension, std::vector<uint8_t> bytes, std::ostream& out, std::string& error);
+
+}  // namespace StreamInspector
