@@ -1,35 +1,39 @@
-// Any byte sequence as a .p3d file: the reader loads a scene or fails
-// cleanly, and what it loads can be saved again.
-#include <unistd.h>
-
+// Any byte sequence as a .p3d file, with textures beside it: the reader
+// loads a scene or fails cleanly and leaves the scene empty, and what it
+// loads is saved again and loads back the same.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <cstdlib>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "packed/OptimizedParser.h"
-#include "platform/FileSystem.h"
 #include "scene/Structure3D.h"
 
 namespace {
 
-// The reader takes a file name; one scratch folder per fuzzing process.
-const std::string& InputPath() {
-  static const std::string path = [] {
-    char folder[] = "/tmp/fuzz_p3d_XXXXXX";
-    if (!mkdtemp(folder)) std::abort();
-    return std::string(folder) + "/input.p3d";
-  }();
-  return path;
+bool SameCounts(const T3DScene& a, const T3DScene& b) {
+  return a.VertexCount == b.VertexCount && a.NormalCount == b.NormalCount && a.TexCoordCount == b.TexCoordCount &&
+         a.ElementCount == b.ElementCount && a.MaterialCount == b.MaterialCount;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static T3DScene scene;
+  static const std::string input = fuzz::ScratchDir() + "input.p3d";
+  static const std::string saved = fuzz::ScratchDir() + "saved.p3d";
+  static const bool ready = (fuzz::WriteTextures(), true);
+  static T3DScene scene, again;
+  (void)ready;
+
   TOptimizedParser parser;
-  if (!FileSystem::WriteFileAtomic(InputPath(), data, size)) return 0;
-  if (parser.LoadFromFile(InputPath(), scene) && scene.VertexCount > 0)
-    parser.SaveToFile(InputPath(), scene);
+  fuzz::WriteFile(input, data, size);
+  if (!parser.LoadFromFile(input, scene)) {
+    if (scene.VertexCount != 0 || scene.ElementCount != 0 || scene.MaterialCount != 1) std::abort();
+    return 0;
+  }
+  if (scene.VertexCount == 0) return 0;
+  if (!parser.SaveToFile(saved, scene) || !parser.LoadFromFile(saved, again) || !SameCounts(scene, again))
+    std::abort();
   return 0;
 }
