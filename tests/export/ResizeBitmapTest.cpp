@@ -68,8 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ResizeBitmap, TheExactAverageNeedsExtendedPrecision) {
   // Equal weights of 1 / sqrt(0.5): in double alone the sum of products
   // loses the last bits and (60 + 70 + 100 + 110) / 4 truncates to 84.
-  const double w = 1.0 / std::sqrt(0.5 * 0.5 + 0.5 * 0.5);
-  const double inDouble = (60 * w + 70 * w + 100 * w + 110 * w) / (w + w + w + w);
+  // One operation per statement, so that no compiler fuses or folds them.
+  volatile double weight = 1.0 / std::sqrt(0.5 * 0.5 + 0.5 * 0.5);
+  const double w = weight;
+  double sum = 0;
+  for (int v : {60, 70, 100, 110}) {
+    const double product = v * w;
+    sum += product;
+  }
+  const double inDouble = sum / (w + w + w + w);
   ASSERT_EQ(static_cast<int>(inDouble), 84);
 
   TBitmap24 centre = Grey(4, 4, {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160});
