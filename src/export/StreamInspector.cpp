@@ -239,8 +239,8 @@ std::string AttributeNames(uint16_t attributes) {
   return names;
 }
 
-// The header and the record list; the payload is the records' data joined.
-std::vector<uint8_t> InspectDatabase(Reader& in, std::ostream& out) {
+// The 78-byte header; the record count is what the caller needs of it.
+uint16_t InspectDatabaseHeader(Reader& in, std::ostream& out) {
   const std::string field = in.Text(32, "database name");
   const size_t end = field.find('\0');
   if (end == std::string::npos) throw Malformed("database name has no terminating zero");
@@ -261,7 +261,10 @@ std::vector<uint8_t> InspectDatabase(Reader& in, std::ostream& out) {
       << "  Records: " << records << '\n';
   if (!(attributes & 0x0080)) throw Malformed("the database is not marked as a stream");
   if (records == 0) throw Malformed("the database has no records");
+  return records;
+}
 
+std::vector<uint32_t> InspectRecordList(Reader& in, uint16_t records, std::ostream& out) {
   std::vector<uint32_t> offsets;
   for (uint16_t i = 0; i < records; ++i) {
     offsets.push_back(in.Long("record offset"));
@@ -270,10 +273,16 @@ std::vector<uint8_t> InspectDatabase(Reader& in, std::ostream& out) {
     out << "    record " << i << ": offset " << offsets.back() << ", attributes " << Hex(recordAttributes, 2)
         << ", unique ID " << id << '\n';
   }
+  return offsets;
+}
+
+// Each record is one "DBLK" block that fills the space up to the next
+// record (or the end of the file); the payload is their data joined.
+std::vector<uint8_t> JoinRecords(Reader& in, const std::vector<uint32_t>& offsets) {
   std::vector<uint8_t> payload;
-  for (uint16_t i = 0; i < records; ++i) {
+  for (size_t i = 0; i < offsets.size(); ++i) {
     const std::string record = "record " + std::to_string(i);
-    const size_t next = i + 1 < records ? offsets[i + 1] : in.Size();
+    const size_t next = i + 1 < offsets.size() ? offsets[i + 1] : in.Size();
     if (offsets[i] < in.Position() || offsets[i] > next)
       throw Malformed(record + " offset " + std::to_string(offsets[i]) + " is out of order");
     in.Seek(offsets[i]);
@@ -285,6 +294,12 @@ std::vector<uint8_t> InspectDatabase(Reader& in, std::ostream& out) {
     const std::vector<uint8_t> data = in.Bytes(length, record + " data");
     payload.insert(payload.end(), data.begin(), data.end());
   }
+  return payload;
+}
+
+std::vector<uint8_t> InspectDatabase(Reader& in, std::ostream& out) {
+  const uint16_t records = InspectDatabaseHeader(in, out);
+  const std::vector<uint8_t> payload = JoinRecords(in, InspectRecordList(in, records, out));
   out << "  Payload: " << payload.size() << " bytes\n";
   return payload;
 }

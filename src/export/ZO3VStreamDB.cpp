@@ -31,7 +31,7 @@ const std::string Hyphens(60, '-');
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// Only codes 1 to 126: the device compares names as 7-bit text.
+// Names, types and creators are 7-bit text without NUL.
 bool IsPlainText(const std::string& text) {
   for (unsigned char c : text)
     if (c < 1 || c > 126) return false;
