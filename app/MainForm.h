@@ -187,6 +187,8 @@ private:
   QColor LastChosenColor = Qt::black;
   QString StartFile;
   bool Shown = false;
+  // True while a long command lets pending events run.
+  bool Pumping = false;
   // A file given at start is imported with the options as they are: the
   // options dialog is answered with OK without being shown.
   bool PresetImportOptions = false;

@@ -30,7 +30,13 @@
 #include "render/Viewer.h"
 
 void TMainForm::FormCreate(const std::string& configFile) {
-  MessagePump::SetHandler([] { QCoreApplication::processEvents(); });
+  // Long commands let the window repaint; clicks and keys wait until the
+  // command is done, so that no second command starts inside the first.
+  MessagePump::SetHandler([this] {
+    Pumping = true;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    Pumping = false;
+  });
   ReportLines = std::make_unique<TMemoReport>(*MemoReport);
   Workbench = std::make_unique<TWorkbench>(*ReportLines, MakeDialogs(), configFile);
   Viewer().DecimalSeparator = QLocale().decimalPoint().at(0).toLatin1();
@@ -183,6 +189,11 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::FormShow() { Workbench->FormShow(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+  // A command is running and still needs what closing would release.
+  if (Pumping) {
+    event->ignore();
+    return;
+  }
   FormClose();
   QMainWindow::closeEvent(event);
 }

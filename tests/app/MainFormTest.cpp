@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -362,6 +363,18 @@ TEST_F(MainWindow, ClosingWritesTheConfiguration) {
   EXPECT_FALSE(next.MN_Wiredrenderingwhencameramoves->isChecked());
   EXPECT_EQ(next.PrevWireColor->palette().color(QPalette::Window), QColor(0, 0, 255));
   ASSERT_EQ(next.MN_RecentFiles->actions().size(), 1);
+}
+
+TEST_F(MainWindow, ClosingWhileALoadIsRunningWaitsForTheLoad) {
+  WriteTexturedModel(Dir);
+  // The load lets pending events run while it works; the close comes then.
+  QTimer::singleShot(0, Form.get(), [this] { Form->close(); });
+  Open(Dir.File("model.obj"));
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_EQ(Form->LBLFileName->text().toStdString(), Dir.File("model.obj"));
+  EXPECT_FALSE(std::filesystem::exists(ConfigFile()));
+  Form->close();
+  EXPECT_TRUE(std::filesystem::exists(ConfigFile()));
 }
 
 TEST_F(MainWindow, ARecentFileReopensThroughTheImport) {
