@@ -187,8 +187,9 @@ private:
   QColor LastChosenColor = Qt::black;
   QString StartFile;
   bool Shown = false;
-  // True while a long command lets pending events run.
-  bool Pumping = false;
+  // How many long commands are letting pending events run (a resize inside
+  // one lets them run again).
+  int PumpDepth = 0;
   // A file given at start is imported with the options as they are: the
   // options dialog is answered with OK without being shown.
   bool PresetImportOptions = false;

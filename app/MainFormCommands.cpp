@@ -33,9 +33,9 @@ void TMainForm::FormCreate(const std::string& configFile) {
   // Long commands let the window repaint; clicks and keys wait until the
   // command is done, so that no second command starts inside the first.
   MessagePump::SetHandler([this] {
-    Pumping = true;
+    ++PumpDepth;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    Pumping = false;
+    --PumpDepth;
   });
   ReportLines = std::make_unique<TMemoReport>(*MemoReport);
   Workbench = std::make_unique<TWorkbench>(*ReportLines, MakeDialogs(), configFile);
@@ -190,7 +190,7 @@ void TMainForm::FormShow() { Workbench->FormShow(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   // A command is running and still needs what closing would release.
-  if (Pumping) {
+  if (PumpDepth > 0) {
     event->ignore();
     return;
   }
