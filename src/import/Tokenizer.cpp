@@ -117,46 +117,22 @@ bool FromChars(std::string_view text, double& value) {
   return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
-// Eight ASCII digits, first digit in the lowest byte, "0" already taken off
-// every byte: their value in three multiplications.
-inline uint64_t EightDigits(uint64_t v) {
-  v = v * 10 + (v >> 8);
-  return (((v & 0x000000FF000000FF) * 0x000F424000000064) + (((v >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >>
-         32;
-}
-
-// Value of N digits (N up to 19); eight bytes from P must be readable.
-inline uint64_t Digits(const uint8_t* p, int n) {
-  uint64_t m = 0;
-  uint64_t v;
-  for (; n >= 8; n -= 8, p += 8) {
-    std::memcpy(&v, p, 8);
-    m = m * 100000000 + EightDigits(v - 0x3030303030303030);
-  }
-  if (n > 0) {
-    static constexpr uint64_t Scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-    std::memcpy(&v, p, 8);
-    // Shifting the n digits up brings in leading zeros below them.
-    m = m * Scale[n] + EightDigits((v - 0x3030303030303030) << (8 * (8 - n)));
-  }
+// M followed by N more digits, N small enough for the result to fit.
+inline uint64_t Digits(const uint8_t* p, int32_t n, uint64_t m = 0) {
+  for (int32_t i = 0; i < n; ++i) m = m * 10 + uint64_t(p[i] - '0');
   return m;
 }
 
 constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr uint64_t Pow10[] = {1,           10,           100,           1000,           10000,
-                              100000,      1000000,      10000000,      100000000,      1000000000,
-                              10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
-                              1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000,
-                              10000000000000000000u};
 
 }  // namespace
 
 // The automaton has already cut the number into its parts: the states it
 // entered say where the integer digits, the point, the fraction and the
-// exponent begin, so no character is looked at twice to find them. Up to 19
-// digits with a power of ten up to 22 convert exactly in one multiplication
-// or division (both operands are exact doubles); the rest goes the long way.
+// exponent begin. Up to 19 digits with a power of ten up to 22 convert
+// exactly in one multiplication or division (both operands are exact
+// doubles); the rest goes the long way.
 inline bool TTokenizer::NumberValue(int last, int32_t end) {
   const uint8_t* t = text_.data();
   const int32_t intStart = entered_[stInteger];
@@ -166,15 +142,15 @@ inline bool TTokenizer::NumberValue(int last, int32_t end) {
     fracStart = entered_[stFraction];
     fracEnd = last == stFraction ? end : entered_[stExponent];
   }
-  const int intDigits = intEnd - intStart, fracDigits = fracEnd - fracStart;
-  int exponent = -fracDigits;
+  const int32_t intDigits = intEnd - intStart, fracDigits = fracEnd - fracStart;
+  int64_t exponent = -int64_t(fracDigits);
   if (last == stExponentDigits) {
-    int e = 0;
+    int64_t e = 0;
     for (int32_t p = entered_[stExponentDigits]; p < end && e < 1000; ++p) e = e * 10 + (t[p] - '0');
     exponent += t[entered_[stExponent] + 1] == '-' ? -e : e;
   }
-  if (intDigits + fracDigits <= 19 && exponent >= -22 && exponent <= 22) {
-    const uint64_t mantissa = Digits(t + intStart, intDigits) * Pow10[fracDigits] + Digits(t + fracStart, fracDigits);
+  if (intDigits <= 19 && fracDigits <= 19 - intDigits && exponent >= -22 && exponent <= 22) {
+    const uint64_t mantissa = Digits(t + fracStart, fracDigits, Digits(t + intStart, intDigits));
     if (mantissa <= (uint64_t(1) << 53)) {
       const double m = static_cast<double>(mantissa);
       const double value = exponent < 0 ? m / Powers[-exponent] : m * Powers[exponent];
@@ -205,7 +181,7 @@ TTokenizer::TTokenizer(const TTokenizerSyntax& syntax) : syntax_(syntax) {
 void TTokenizer::LoadText(const std::string& fileName) {
   FileDir = FileSystem::FileDir(fileName);
   const int64_t size = FileSystem::FileSize(fileName);
-  if (size > 0) text_.reserve(static_cast<size_t>(size) + 10);
+  if (size > 0) text_.reserve(static_cast<size_t>(size) + 4);
   if (!FileSystem::ReadFile(fileName, text_)) throw EFileError("Cannot open file \"" + fileName + "\"");
   Prepare();
 }
@@ -233,9 +209,8 @@ void TTokenizer::Prepare() {
   }
   length_ = static_cast<int32_t>(text_.size());
   // The automaton reads at most two characters past the end, as no state
-  // stays where it is on an end-of-text character; numbers are converted
-  // eight bytes at a time.
-  text_.insert(text_.end(), 8, EndOfText);
+  // stays where it is on an end-of-text character.
+  text_.insert(text_.end(), 2, EndOfText);
   read_ = -1;
   lineEnds_ = countedTo_ = 0;
   TokenType = tkInvalid;
