@@ -244,10 +244,9 @@ void JpegSeeds(const fs::path& dir) {
 
 // ---- exported streams and .p3d ----
 
-// A triangle with a textured material, a coloured one and a polyline; the
-// 48 × 48 texture makes the database hold two records.
-void LoadExportScene(const fs::path& work, T3DScene& scene) {
-  Save(work / "tex.bmp", ImageFile::EncodeBMP(Gradient(48, 48)));
+// A triangle with a textured material, a coloured one and a polyline.
+void LoadExportScene(const fs::path& work, int textureSide, T3DScene& scene) {
+  Save(work / "tex.bmp", ImageFile::EncodeBMP(Gradient(textureSide, textureSide * 2 / 3)));
   Save(work / "scene.mtl", "newmtl wood\nKd 1 1 1\nmap_Kd tex.bmp\nnewmtl paint\nKd 0.2 0.4 0.6\n");
   Save(work / "scene.obj",
        "mtllib scene.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 1\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n"
@@ -259,30 +258,35 @@ void LoadExportScene(const fs::path& work, T3DScene& scene) {
   }
 }
 
-void StreamSeeds(const fs::path& dir, const fs::path& p3dDir, const fs::path& work) {
-  T3DScene scene;
-  LoadExportScene(work, scene);
+std::vector<uint8_t> Export(const T3DScene& scene, bool TQVConvInfo::*target, const fs::path& file) {
   TQV3DStreamDB exporter;
   VectorReport report;
   TQVConvInfo settings = InitialConvInfo();
   settings.ObjectName = "seed";
-  settings.FileName = (work / "seed").string();
-  const std::vector<std::pair<bool TQVConvInfo::*, const char*>> targets{
-      {&TQVConvInfo::MakeQ3D, ".q3d"}, {&TQVConvInfo::MakeBin, ".bin"}, {&TQVConvInfo::MakePDB, ".pdb"}};
-  for (const auto& [target, extension] : targets) {
-    settings.MakeQ3D = settings.MakeBin = settings.MakePDB = false;
-    settings.*target = true;
-    if (!exporter.ConvertScene(scene, settings, report)) std::exit(1);
-    std::vector<uint8_t> bytes;
-    FileSystem::ReadFile((work / ("seed" + std::string(extension))).string(), bytes);
-    Save(dir / (std::string("object") + extension), bytes);
-  }
+  settings.FileName = file.string();
+  settings.*target = true;
+  if (!exporter.ConvertScene(scene, settings, report)) std::exit(1);
+  std::vector<uint8_t> bytes;
+  FileSystem::ReadFile(file.string(), bytes);
+  return bytes;
+}
+
+void StreamSeeds(const fs::path& dir, const fs::path& p3dDir, const fs::path& work) {
+  T3DScene scene;
+  LoadExportScene(work, 6, scene);
+  Save(dir / "object.q3d", Export(scene, &TQVConvInfo::MakeQ3D, work / "seed.q3d"));
+  Save(dir / "object.bin", Export(scene, &TQVConvInfo::MakeBin, work / "seed.bin"));
+  Save(dir / "object.pdb", Export(scene, &TQVConvInfo::MakePDB, work / "seed.pdb"));
+
   // Two objects packed into one stream.
+  TQV3DStreamDB exporter;
+  VectorReport report;
+  TQVConvInfo settings{};
+  settings.FileName = (work / "pack.bin").string();
   const std::string q3d = (work / "seed.q3d").string();
-  settings.FileName = (work / "pack").string();
   if (!exporter.PackToBin({q3d, q3d}, settings, report)) std::exit(1);
   std::vector<uint8_t> bytes;
-  FileSystem::ReadFile((work / "pack.bin").string(), bytes);
+  FileSystem::ReadFile(settings.FileName, bytes);
   Save(dir / "two_objects.bin", bytes);
 
   // The .p3d of the same scene names its texture, which the target writes
@@ -290,6 +294,11 @@ void StreamSeeds(const fs::path& dir, const fs::path& p3dDir, const fs::path& wo
   TOptimizedParser packed;
   fs::create_directories(p3dDir);
   if (!packed.SaveToFile((p3dDir / "textured.p3d").string(), scene)) std::exit(1);
+
+  // A texture of 48 × 32 takes the database past one record of 4096 bytes.
+  T3DScene larger;
+  LoadExportScene(work, 48, larger);
+  Save(dir / "two_records.pdb", Export(larger, &TQVConvInfo::MakePDB, work / "large.pdb"));
 }
 
 }  // namespace
