@@ -1,9 +1,11 @@
 // Any byte sequence as an OBJ file: a scene or a message, never a crash.
-// The same bytes also stand as "m.mtl" beside it, with textures, so an input
-// that names that library runs the MTL parser and the texture loading too.
+// The reader stops at a NUL; what follows it stands as "lib.mtl" beside the
+// file, with textures, so an input that names that library runs the MTL
+// parser and the texture loading too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -17,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TObjParser parser;
   (void)ready;
 
+  const auto* nul = static_cast<const uint8_t*>(std::memchr(data, 0, size));
+  const size_t library = nul ? static_cast<size_t>(nul + 1 - data) : size;
   fuzz::WriteFile(input, data, size);
-  fuzz::WriteFile(fuzz::ScratchDir() + "m.mtl", data, size);
+  fuzz::WriteFile(fuzz::ScratchDir() + "lib.mtl", data + library, size - library);
   const bool ok = parser.ParseFile(input, scene);
   parser.ReleaseText();
   if (ok == !parser.ErrorMessage.empty() || !scene.RenderEnabled) std::abort();

@@ -47,17 +47,12 @@ void TMtlParser::ParseStatement() {
     case MtlKeyword::KD: return Colour(m.Kd);
     case MtlKeyword::KS: return Colour(m.Ks);
     case MtlKeyword::TF: return Colour(m.Tf);
-    case MtlKeyword::ILLUM: {
-      double illum = m.Illum;
-      SingleNumber(illum);
-      m.Illum = Truncate(illum);
-      return;
-    }
-    case MtlKeyword::NS: return SingleNumber(m.Ns);
-    case MtlKeyword::SHARPNESS: return SingleNumber(m.Sharpness);
-    case MtlKeyword::NI: return SingleNumber(m.Ni);
-    case MtlKeyword::D: return Dissolve();
-    case MtlKeyword::TR: return Transparency();
+    case MtlKeyword::ILLUM: m.Illum = Truncate(SingleNumber()); return;
+    case MtlKeyword::NS: m.Ns = SingleNumber(); return;
+    case MtlKeyword::SHARPNESS: m.Sharpness = SingleNumber(); return;
+    case MtlKeyword::NI: m.Ni = SingleNumber(); return;
+    case MtlKeyword::D: return Dissolve(m);
+    case MtlKeyword::TR: m.D = 1 - SingleNumber(); return;
     case MtlKeyword::MAP_KA: return TextureMap(m.MapKa);
     case MtlKeyword::MAP_KD: return TextureMap(m.MapKd);
     case MtlKeyword::MAP_KS: return TextureMap(m.MapKs);
@@ -112,13 +107,13 @@ void TMtlParser::Colour(TMColor& k) {
   }
 }
 
-void TMtlParser::SingleNumber(double& field) {
+double TMtlParser::SingleNumber() {
   NextToken();
-  field = ExpectNumber(ReadPosition());
+  return ExpectNumber(ReadPosition());
 }
 
-void TMtlParser::Dissolve() {
-  TMaterial& m = *Scene->CurrentMaterial;
+// "-halo" stays set even when the number after it is missing.
+void TMtlParser::Dissolve(TMaterial& m) {
   NextToken();
   if (TokenType == MtlKeyword::HALO) {
     m.Halo = true;
@@ -127,18 +122,12 @@ void TMtlParser::Dissolve() {
   m.D = ExpectNumber(ReadPosition());
 }
 
-void TMtlParser::Transparency() {
-  NextToken();
-  Scene->CurrentMaterial->D = 1 - ExpectNumber(ReadPosition());
-}
-
 void TMtlParser::TextureMap(TMmapK& map) {
   const int32_t mark = ReadPosition();
   NextToken();
   for (;;) {
     if (TokenType == tkEndOfFile || IsStatementKeyword(TokenType)) return;
-    const bool unknownOption = TokenType == tkName && TokenText().front() == '-';
-    if (TokenType == tkName && !unknownOption) return LoadMap(map);
+    if (TokenType == tkName && !UnknownOption()) return LoadMap(map);
     if (!MapOption(map, mark)) SkipUnusable();
   }
 }
@@ -201,7 +190,7 @@ void TMtlParser::TripleOption(TUVW& field, int32_t mark) {
 // dictionary lacks), a misplaced word or a stray token: step over it, and
 // over the numbers of an option, and keep looking for the file name.
 void TMtlParser::SkipUnusable() {
-  const bool option = TokenType >= MtlKeyword::HALO || (TokenType == tkName && TokenText().front() == '-');
+  const bool option = TokenType >= MtlKeyword::HALO || UnknownOption();
   NextToken();
   if (option)
     while (TokenType == tkNumber) NextToken();
@@ -219,6 +208,10 @@ void TMtlParser::LoadMap(TMmapK& map) {
   }
   NextToken();
 }
+
+// A name of the option form ("-" and letters, digits, "_") that is no
+// keyword: it cannot name an image file, which needs its extension.
+bool TMtlParser::UnknownOption() const { return TokenType == tkName && TokenText().front() == '-'; }
 
 std::string TMtlParser::TexturePath(const std::string& fileName) const {
   return FileDir + FileSystem::NativePath(fileName);

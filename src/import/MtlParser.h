@@ -7,6 +7,7 @@
 
 class T3DScene;
 class TBitmap24;
+class TMaterial;
 struct TMColor;
 struct TMmapK;
 struct TUVW;
@@ -35,9 +36,9 @@ private:
   void ParseStatement();
   void NewMaterial();
   void Colour(TMColor& colour);
-  void SingleNumber(double& field);
-  void Dissolve();
-  void Transparency();
+  // The number after the keyword; missing, it fails naming its own line.
+  double SingleNumber();
+  void Dissolve(TMaterial& m);
   void TextureMap(TMmapK& map);
   // A `mark` is a read position (ReadPosition) whose line a failure names.
   // True when the current token was an option of the map and has been read.
@@ -46,6 +47,7 @@ private:
   void TripleOption(TUVW& field, int32_t mark);
   void LoadMap(TMmapK& map);
   void SkipUnusable();
+  bool UnknownOption() const;
 
   // Reads up to three numbers from the current token on; returns how many.
   int ReadNumbers(double (&k)[3]);

@@ -17,19 +17,20 @@ constexpr int8_t S = tsSingle;
 constexpr int8_t E = tsEnd;
 constexpr int8_t X = tsInvalid;
 
-// Classes shared by both tokenizers; `sign` and `slash` are where they part.
-// Tab counts as white space: exporters separate fields with it, and taken as
-// an ordinary character it would glue a keyword to its first number.
-TClassTable BuildClasses(const char* sign, const char* dash) {
+// Classes shared by both tokenizers, which part on the characters of class 3
+// (signs) and class 6. Tab counts as white space: exporters separate fields
+// with it, and taken as an ordinary character it would glue a keyword to its
+// first number.
+TClassTable BuildClasses(const char* signs, const char* sixth) {
   TClassTable c;
   c.fill(11);
   for (int ch = 'A'; ch <= 'Z'; ++ch) c[ch] = 1;
   c['E'] = 0;
   for (int ch = '0'; ch <= '9'; ++ch) c[ch] = 2;
-  for (const char* p = sign; *p; ++p) c[static_cast<uint8_t>(*p)] = 3;
+  for (const char* p = signs; *p; ++p) c[static_cast<uint8_t>(*p)] = 3;
   c['.'] = 4;
   c[EndOfText] = 5;
-  for (const char* p = dash; *p; ++p) c[static_cast<uint8_t>(*p)] = 6;
+  for (const char* p = sixth; *p; ++p) c[static_cast<uint8_t>(*p)] = 6;
   c['_'] = 7;
   c['#'] = 8;
   c['\r'] = c['\n'] = 9;
@@ -73,6 +74,8 @@ constexpr TTransitionRow MtlTransitions[] = {
     {X, X, X, X, X, X, X, X, X, X, X, X},
     {S, S, S, S, S, S, S, S, S, S, S, S},
 };
+
+static_assert(std::size(ObjTransitions) <= TTokenizer::MaxStates && std::size(MtlTransitions) <= TTokenizer::MaxStates);
 
 constexpr TDictEntry ObjDictionary[] = {
     {"USEMTL", ObjKeyword::USEMTL}, {"MTLLIB", ObjKeyword::MTLLIB}, {"V", ObjKeyword::V},
@@ -182,8 +185,9 @@ void TTokenizer::LoadText(const std::string& fileName) {
   FileDir = FileSystem::FileDir(fileName);
   const int64_t size = FileSystem::FileSize(fileName);
   if (size > 0) text_.reserve(static_cast<size_t>(size) + 4);
-  if (!FileSystem::ReadFile(fileName, text_)) throw EFileError("Cannot open file \"" + fileName + "\"");
+  const bool read = FileSystem::ReadFile(fileName, text_);
   Prepare();
+  if (!read) throw EFileError("Cannot open file \"" + fileName + "\"");
 }
 
 void TTokenizer::SetText(std::string_view text) {
