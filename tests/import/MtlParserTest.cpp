@@ -96,6 +96,8 @@ struct MtlErrorCase {
   std::string message;
 };
 
+void PrintTo(const MtlErrorCase& c, std::ostream* out) { *out << testing::PrintToString(c.text); }
+
 class MtlErrors : public MtlTest, public testing::WithParamInterface<MtlErrorCase> {};
 
 TEST_P(MtlErrors, FailWithTheMessageAndLine) {

@@ -15,6 +15,8 @@ struct ErrorCase {
   std::string message;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << testing::PrintToString(c.text); }
+
 class ObjErrors : public ImportTest, public testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(ObjErrors, FailWithTheMessageAndLine) {
@@ -33,6 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The statement ends at the token after its numbers, on the next line.
         ErrorCase{"v 1 2\nvn 0 0 1\n", "Vertex Definition Error at line: 2"},
         ErrorCase{"v 1 2 3 4 5\n", "Vertex Definition Error at line: 1"},
+        // A malformed number swallows the line end after it; later lines keep their numbers.
+        ErrorCase{"s 1.\nv 1 2\nvn 0 0 1\n", "Vertex Definition Error at line: 3"},
+        ErrorCase{"s 1.\r\n\r\nv 1 2\r\nvn 0 0 1\r\n", "Vertex Definition Error at line: 4"},
         ErrorCase{"vn 0 0\n", "Vertex Normal Definition Error at line: 2"},
         ErrorCase{"vn 1 2 3 4\n", "Vertex Normal Definition Error at line: 1"},
         ErrorCase{"vt\nv 1 2 3\n", "Vertex Texture Definition Error at line: 2"},
@@ -114,6 +119,8 @@ struct ElementCase {
   bool hasTexCoords, hasNormals;
   std::vector<int32_t> v, t, n;
 };
+
+void PrintTo(const ElementCase& c, std::ostream* out) { *out << testing::PrintToString(c.text); }
 
 class ObjElements : public ImportTest, public testing::WithParamInterface<ElementCase> {};
 
