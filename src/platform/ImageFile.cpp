@@ -1,9 +1,11 @@
 #include "platform/ImageFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -117,11 +119,13 @@ struct JpegErrors {
   std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->Jump, 1);
 }
 
-// A truncated file is only a warning to libjpeg, which pads the picture with
-// grey; that is not the picture, so it fails the read. Other warnings and
-// all messages stay silent.
+// A truncated file, or a scan whose data ends at a marker before the last
+// row, is only a warning to libjpeg, which pads the picture with grey; that
+// is not the picture, so it fails the read. Other warnings and all messages
+// stay silent.
 void JpegMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JpegFail(cinfo);
+  const int code = cinfo->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) JpegFail(cinfo);
 }
 
 void JpegSilence(j_common_ptr) {}
@@ -142,6 +146,20 @@ void LimitScans(j_common_ptr cinfo) {
   if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxJpegScans) JpegFail(cinfo);
 }
 
+// A header may promise far more rows than the data holds, so the picture
+// grows with the rows decoded, doubling from a few, instead of taking the
+// promised size before a single row is known to exist. Growing copies
+// every row about once in all.
+constexpr int FirstJpegRows = 16;
+
+void MakeRoomForRow(TBitmap24& bitmap, int width, int row, int height) {
+  if (row < bitmap.Height()) return;
+  TBitmap24 larger(width, std::min(height, std::max(FirstJpegRows, 2 * bitmap.Height())));
+  if (!bitmap.Empty())
+    std::memcpy(larger.Bits(), bitmap.Bits(), static_cast<size_t>(bitmap.Stride()) * bitmap.Height());
+  bitmap = std::move(larger);
+}
+
 // No object with a destructor lives in these two frames: a longjmp out of
 // libjpeg lands on their setjmp.
 bool Decompress(jpeg_decompress_struct& cinfo, JpegErrors& errors, jpeg_progress_mgr& progress,
@@ -154,8 +172,9 @@ bool Decompress(jpeg_decompress_struct& cinfo, JpegErrors& errors, jpeg_progress
   if (!SideFits(cinfo.image_width) || !SideFits(cinfo.image_height)) return false;
   cinfo.out_color_space = JCS_EXT_BGR;  // grey pictures are widened too
   jpeg_start_decompress(&cinfo);
-  bitmap.SetSize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+  const int width = static_cast<int>(cinfo.output_width), height = static_cast<int>(cinfo.output_height);
   while (cinfo.output_scanline < cinfo.output_height) {
+    MakeRoomForRow(bitmap, width, static_cast<int>(cinfo.output_scanline), height);
     JSAMPROW row = bitmap.ScanLine(static_cast<int>(cinfo.output_scanline));
     jpeg_read_scanlines(&cinfo, &row, 1);
   }

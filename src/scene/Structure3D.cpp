@@ -30,10 +30,12 @@ void TElement::ComputeNormal() {
 
 // ---- groups ----
 
-TGroup* TBaseGroup::FindOrAddGroup(const std::string& name) {
+TGroup* TBaseGroup::FindOrAddGroup(const std::string& name, int32_t& groupCount) {
   for (auto& group : Items)
     if (group->Name == name) return group.get();
+  if (groupCount >= MaxGroups) throw ELoaderError("Number of Groups out of limits");
   Items.push_back(std::make_unique<TGroup>(name));
+  ++groupCount;
   return Items.back().get();
 }
 
@@ -43,11 +45,12 @@ void TGroup::AddElementIndex(int32_t elementIndex) {
   ++IndexCount;
 }
 
-TMainGroup::TMainGroup() { CurrentGroup = FindOrAddGroup("default"); }
+TMainGroup::TMainGroup() { CurrentGroup = FindOrAddGroup("default", GroupCount); }
 
 void TMainGroup::Clear() {
   Items.clear();
-  CurrentGroup = FindOrAddGroup("default");
+  GroupCount = 0;
+  CurrentGroup = FindOrAddGroup("default", GroupCount);
 }
 
 void TMainGroup::SelectGroup(bool first, const std::string& name) {
@@ -55,9 +58,9 @@ void TMainGroup::SelectGroup(bool first, const std::string& name) {
     if (Items.size() == 1 && CurrentGroup->Name == "default")
       CurrentGroup->Name = name;
     else
-      CurrentGroup = FindOrAddGroup(name);
+      CurrentGroup = FindOrAddGroup(name, GroupCount);
   } else {
-    CurrentGroup = CurrentGroup->FindOrAddGroup(name);
+    CurrentGroup = CurrentGroup->FindOrAddGroup(name, GroupCount);
   }
 }
 

@@ -24,6 +24,10 @@ constexpr int MaxElements = 5000;
 constexpr int MaxMaterials = 100;
 constexpr int MaxElementVertices = 300;
 constexpr int MaxGroupElements = 5000;
+// Groups in the whole tree, "default" included. Each name of a group
+// statement may nest one more, so without a bound one long statement would
+// build a tree too deep to walk or free.
+constexpr int MaxGroups = 5000;
 
 constexpr uint8_t ekLine = 2;
 constexpr uint8_t ekFace = 3;
@@ -56,8 +60,10 @@ class TGroup;
 class TBaseGroup {
 public:
   virtual ~TBaseGroup() = default;
-  // First child named exactly Name, created and appended when there is none.
-  TGroup* FindOrAddGroup(const std::string& name);
+  // First child named exactly Name, created and appended when there is
+  // none; `groupCount` counts the groups created and raises ELoaderError
+  // past MaxGroups.
+  TGroup* FindOrAddGroup(const std::string& name, int32_t& groupCount);
 
   std::vector<std::unique_ptr<TGroup>> Items;
 };
@@ -81,6 +87,7 @@ public:
   void SelectGroup(bool first, const std::string& name);
 
   TGroup* CurrentGroup = nullptr;
+  int32_t GroupCount = 0;
 };
 
 constexpr int32_t ckRGB = 0;
