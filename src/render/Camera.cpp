@@ -1,6 +1,7 @@
 // Render state of the scene: camera basis, light, levels, raster buffers and
 // the projection every drawing routine shares.
 #include "render/FixedPoint.h"
+#include "render/RasterWork.h"
 #include "scene/Structure3D.h"
 
 namespace {
@@ -108,6 +109,8 @@ void T3DScene::SetViewport(TPaintTarget surface, int32_t width, int32_t height) 
     FrameBuffer.SetSize(width, height);
     FrameBuffer.Fill(BackColor);
     ZBuffer.assign(static_cast<size_t>(FrameBuffer.Width()) * FrameBuffer.Height(), ZBufferClear);
+    RasterWork->RowCleared.assign(FrameBuffer.Height(), 0);
+    RasterWork->BackgroundRow.assign(static_cast<size_t>(FrameBuffer.Width()) * 3, 0);
   } catch (...) {
     // A buffer that cannot be had leaves the view empty; Render then draws
     // nothing, since the buffers no longer match the viewport.

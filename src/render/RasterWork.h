@@ -4,6 +4,7 @@
 // far off-screen positions then never wrap, and every value that fits in
 // 32 bits is the same as in 32-bit arithmetic.
 #include <cstdint>
+#include <vector>
 
 #include "scene/Structure3D.h"
 
@@ -40,4 +41,12 @@ struct TRasterWork {
   TProjectedVertex Projected[MaxElementVertices];
   TEdgeChain LeftChain;
   TEdgeChain RightChain;
+  // Shade of each channel value at one 16.16 intensity, kept while faces
+  // of the same flat intensity follow each other.
+  uint8_t ShadeTable[256] = {};
+  int64_t ShadeTableIntensity = -1;  // none yet: intensities are never negative
+  // A solid frame clears each row of the frame buffer and z-buffer when it
+  // first draws into it (see Rasterizer.cpp). Sized with the viewport.
+  std::vector<uint8_t> RowCleared;     // per row, for the frame being drawn
+  std::vector<uint8_t> BackgroundRow;  // one row of the background colour
 };

@@ -77,6 +77,37 @@ void PutPixel(uint8_t* row, int64_t x, int b, int g, int r) {
   p[2] = static_cast<uint8_t>(r);
 }
 
+// ---- lazy clearing of a solid frame ----
+//
+// A solid frame clears each row of the frame buffer and z-buffer when it
+// first draws into it, rather than all rows before drawing: the row then
+// comes into the cache cleared just before its pixels are tested, instead
+// of being written out by the clear and read back by the drawing. Rows that
+// nothing drew into are cleared when the frame ends, so the frame leaves
+// both buffers exactly as a full clear followed by the drawing would.
+
+void StartSolidFrame(const T3DScene& scene, TRasterWork& work) {
+  std::fill(work.RowCleared.begin(), work.RowCleared.end(), 0);
+  for (size_t x = 0; x < work.BackgroundRow.size(); x += 3)
+    PutPixel(work.BackgroundRow.data(), static_cast<int64_t>(x / 3), ColorB(scene.BackColor),
+             ColorG(scene.BackColor), ColorR(scene.BackColor));
+}
+
+void ClearRow(T3DScene& scene, TRasterWork& work, int64_t y) {
+  std::copy(work.BackgroundRow.begin(), work.BackgroundRow.end(), scene.FrameBuffer.ScanLine(static_cast<int>(y)));
+  int64_t* depths = scene.ZBuffer.data() + y * scene.ViewWidth;
+  std::fill(depths, depths + scene.ViewWidth, T3DScene::ZBufferClear);
+  work.RowCleared[y] = 1;
+}
+
+inline void ClearRowOnce(T3DScene& scene, TRasterWork& work, int64_t y) {
+  if (!work.RowCleared[y]) ClearRow(scene, work, y);
+}
+
+void FinishSolidFrame(T3DScene& scene, TRasterWork& work) {
+  for (int64_t y = 0; y < scene.ViewHeight; ++y) ClearRowOnce(scene, work, y);
+}
+
 // ---- outlines ----
 
 // One-pixel line from A to B by Bresenham's rule: one pixel per step along
@@ -137,10 +168,32 @@ inline int ShadeChannel(uint32_t channel, int64_t intensity) {
 // Reduction of a 16.16 texel position to a column or row: the upper 16 bits
 // of its unsigned 32-bit form, modulo the size. Negative positions thus wrap
 // through 65536.
-inline uint32_t Texel(int64_t position, uint32_t size) {
-  const uint32_t t = static_cast<uint32_t>(position) >> 16;
+inline uint32_t Texel(uint32_t position, uint32_t size, bool powerOfTwo) {
+  const uint32_t t = position >> 16;
+  // A texture of a power-of-two size needs no division.
+  if (powerOfTwo) return t & (size - 1);
   return t < size ? t : t % size;
 }
+
+// The texture of a face as the pixel loop reads it.
+struct TTexelSource {
+  const uint8_t* Bits = nullptr;
+  size_t Stride = 0;
+  uint32_t Width = 0, Height = 0;
+  bool PowerOfTwo = false;
+
+  explicit TTexelSource(const TMmapK* map) {
+    if (!map) return;
+    Bits = map->Bitmap->Bits();
+    Stride = static_cast<size_t>(map->Bitmap->Stride());
+    Width = static_cast<uint32_t>(map->Width);
+    Height = static_cast<uint32_t>(map->Height);
+    PowerOfTwo = (Width & (Width - 1)) == 0 && (Height & (Height - 1)) == 0;
+  }
+  const uint8_t* At(uint32_t u, uint32_t v) const {
+    return Bits + Texel(v, Height, PowerOfTwo) * Stride + 3 * Texel(u, Width, PowerOfTwo);
+  }
+};
 
 TEdgeRecord MakeEdge(const TProjectedVertex& a, const TProjectedVertex& b) {
   TEdgeRecord e;
@@ -188,8 +241,19 @@ struct TFaceStyle {
   const TMmapK* Texture;  // null when untextured
   bool Interpolated;
   int64_t FlatIntensity;
-  uint32_t R, G, B;  // material colour
+  uint32_t R, G, B;     // material colour
+  const uint8_t* Shades;  // ShadeChannel at FlatIntensity, for textured flat faces
 };
+
+// The table of the flat intensity; a lookup per channel is cheaper than
+// the product and its clamp.
+const uint8_t* ShadeTable(TRasterWork& work, int64_t intensity) {
+  if (work.ShadeTableIntensity != intensity) {
+    for (uint32_t k = 0; k < 256; ++k) work.ShadeTable[k] = static_cast<uint8_t>(ShadeChannel(k, intensity));
+    work.ShadeTableIntensity = intensity;
+  }
+  return work.ShadeTable;
+}
 
 // One span of a scan line, from its first pixel on.
 struct TSpan {
@@ -201,20 +265,29 @@ struct TSpan {
 
 template <bool Textured, bool Interpolated>
 void FillPixels(TSpan s, const TFaceStyle& style, uint8_t* row, int64_t* depths) {
-  const TBitmap24* texture = Textured ? style.Texture->Bitmap.get() : nullptr;
-  const uint32_t tw = Textured ? style.Texture->Width : 0, th = Textured ? style.Texture->Height : 0;
+  // Locals, since the pixel stores could otherwise alias the style.
+  const TTexelSource texture(style.Texture);
+  const uint32_t kr = style.R, kg = style.G, kb = style.B;
+  const uint8_t* shades = style.Shades;
+  // Texels are sampled from the unsigned 32-bit forms of u and v, which
+  // 32-bit steps keep exactly.
+  uint32_t u = static_cast<uint32_t>(s.U), v = static_cast<uint32_t>(s.V);
+  const uint32_t uStep = static_cast<uint32_t>(s.UStep), vStep = static_cast<uint32_t>(s.VStep);
   for (int64_t x = s.X0; x < s.X1; ++x) {
     if (s.Depth < depths[x]) {
       depths[x] = s.Depth;
-      uint32_t r = style.R, g = style.G, b = style.B;
+      uint32_t r = kr, g = kg, b = kb;
       if constexpr (Textured) {
-        const uint8_t* texel = texture->ScanLine(static_cast<int>(Texel(s.V, th))) + 3 * Texel(s.U, tw);
+        const uint8_t* texel = texture.At(u, v);
         b = texel[0], g = texel[1], r = texel[2];
       }
-      PutPixel(row, x, ShadeChannel(b, s.Intensity), ShadeChannel(g, s.Intensity), ShadeChannel(r, s.Intensity));
+      if constexpr (Textured && !Interpolated)
+        PutPixel(row, x, shades[b], shades[g], shades[r]);
+      else
+        PutPixel(row, x, ShadeChannel(b, s.Intensity), ShadeChannel(g, s.Intensity), ShadeChannel(r, s.Intensity));
     }
     s.Depth += s.DepthStep;
-    if constexpr (Textured) s.U += s.UStep, s.V += s.VStep;
+    if constexpr (Textured) u += uStep, v += vStep;
     if constexpr (Interpolated) s.Intensity += s.IntensityStep;
   }
 }
@@ -258,17 +331,18 @@ void DrawSpan(const TEdgeRecord& left, const TEdgeRecord& right, int64_t xl, int
 // ---- polylines ----
 
 struct TDepthPen {
-  TBitmap24& Frame;
-  int64_t* ZBuffer;
+  T3DScene& Scene;
+  TRasterWork& Work;
   int64_t Width, Height;
   int R, G, B;
 
   void Try(int64_t x, int64_t y, int64_t depth) const {
     if (x < 0 || x >= Width || y < 0 || y >= Height) return;
-    int64_t& stored = ZBuffer[y * Width + x];
+    ClearRowOnce(Scene, Work, y);
+    int64_t& stored = Scene.ZBuffer[y * Width + x];
     if (depth >= stored) return;
     stored = depth;
-    PutPixel(Frame.ScanLine(static_cast<int>(y)), x, B, G, R);
+    PutPixel(Scene.FrameBuffer.ScanLine(static_cast<int>(y)), x, B, G, R);
   }
 };
 
@@ -325,21 +399,22 @@ void DrawDepthSegment(const TDepthPen& pen, const TScreenPoint& a, const TScreen
 
 void T3DScene::Render() {
   if (!RenderEnabled) return;
-  FrameBuffer.Fill(BackColor);
-  if (ElementCount <= 0) return;
   // After a failed SetViewport the buffers are not the size of the view:
   // nothing can be drawn into them.
-  if (FrameBuffer.Width() != ViewWidth || FrameBuffer.Height() != ViewHeight ||
-      ZBuffer.size() != static_cast<size_t>(FrameBuffer.Width()) * FrameBuffer.Height())
-    return;
+  const size_t pixels = static_cast<size_t>(FrameBuffer.Width()) * FrameBuffer.Height();
+  const bool drawable = ElementCount > 0 && FrameBuffer.Width() == ViewWidth && FrameBuffer.Height() == ViewHeight &&
+                        ZBuffer.size() == pixels && RasterWork->RowCleared.size() == static_cast<size_t>(ViewHeight);
+  if (!drawable || RenderMode != rmSolid) FrameBuffer.Fill(BackColor);
+  if (!drawable) return;
   if (RenderMode == rmWired) {
     for (int32_t i = 0; i < ElementCount; ++i) DrawElementWire(i);
   } else if (RenderMode == rmSolid) {
-    std::fill(ZBuffer.begin(), ZBuffer.end(), ZBufferClear);
+    StartSolidFrame(*this, *RasterWork);
     for (int32_t i = 0; i < ElementCount; ++i)
       if (Elements[i]->Kind == ekFace) DrawFace(i);
     for (int32_t i = 0; i < ElementCount; ++i)
       if (Elements[i]->Kind == ekLine) DrawLine(i);
+    FinishSolidFrame(*this, *RasterWork);
   }
 }
 
@@ -360,9 +435,10 @@ void T3DScene::DrawFace(int32_t index) {
   if (box.Outside(ViewWidth, ViewHeight)) return;
 
   const TMaterial& material = MaterialOf(*this, element);
-  const TFaceStyle style{TextureOf(material), DiffuseModel == dmInterpolated, Intensity(*this, element.Normal),
-                         static_cast<uint32_t>(material.Kd.R), static_cast<uint32_t>(material.Kd.G),
-                         static_cast<uint32_t>(material.Kd.B)};
+  TFaceStyle style{TextureOf(material), DiffuseModel == dmInterpolated, Intensity(*this, element.Normal),
+                   static_cast<uint32_t>(material.Kd.R), static_cast<uint32_t>(material.Kd.G),
+                   static_cast<uint32_t>(material.Kd.B), nullptr};
+  if (style.Texture && !style.Interpolated) style.Shades = ShadeTable(work, style.FlatIntensity);
   for (int32_t k = 0; k < n; ++k) {
     if (style.Interpolated) p[k].Intensity = Intensity(*this, Entry(Normals, element.NormalIndexes[k]));
     if (style.Texture) {
@@ -394,6 +470,7 @@ void T3DScene::DrawFace(int32_t index) {
       if (right->Edges[r].EndY > y) next = std::min(next, right->Edges[r].EndY);
       lines = next - y;
     } else {
+      ClearRowOnce(*this, work, y);
       int64_t xl = RoundFixed(left->Edges[l].CurrentX), xr = RoundFixed(right->Edges[r].CurrentX);
       if (xl > xr) {
         std::swap(xl, xr);
@@ -413,8 +490,7 @@ void T3DScene::DrawLine(int32_t index) {
   const TElement& element = *Elements[index];
   if (element.VertexCount < 2) return;
   const TMaterial& material = MaterialOf(*this, element);
-  const TDepthPen pen{FrameBuffer, ZBuffer.data(), ViewWidth, ViewHeight,
-                      material.Kd.R, material.Kd.G, material.Kd.B};
+  const TDepthPen pen{*this, *RasterWork, ViewWidth, ViewHeight, material.Kd.R, material.Kd.G, material.Kd.B};
   TScreenPoint p0 = ProjectVertex(Entry(Vertices, element.VertexIndexes[0]));
   for (int32_t k = 1; k < element.VertexCount; ++k) {
     const TScreenPoint p1 = ProjectVertex(Entry(Vertices, element.VertexIndexes[k]));

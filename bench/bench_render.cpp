@@ -1,0 +1,144 @@
+// Frames of the software renderer: the bundled example and a capacity scene
+// of 5000 textured triangles covering the whole frame, in the three drawing
+// modes, next to the floor of clearing the frame buffer and z-buffer.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "import/WaveFrontParser.h"
+#include "render/Viewer.h"
+#include "scene/Structure3D.h"
+
+namespace {
+
+enum Mode { SolidFlat, SolidInterpolated, Wired };
+
+const char* ModeName(int mode) {
+  static const char* names[] = {"solid flat", "solid interpolated", "wired"};
+  return names[mode];
+}
+
+struct Bench {
+  std::unique_ptr<T3DScene> scene = std::make_unique<T3DScene>();
+  TViewer viewer{*scene};
+
+  Bench(int width, int height) {
+    viewer.InitCamera();
+    scene->SetViewport(nullptr, width, height);
+  }
+
+  void SetMode(int mode) {
+    scene->SetDiffuseModel(mode == SolidInterpolated ? dmInterpolated : dmFlat);
+    scene->SetRenderMode(mode == Wired ? rmWired : rmSolid);
+  }
+};
+
+T3DVector Vec(double x, double y, double z) {
+  T3DVector v;
+  MakeVector(v, x, y, z);
+  return v;
+}
+
+std::unique_ptr<TBitmap24> Checker(int size) {
+  auto bitmap = std::make_unique<TBitmap24>(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      bitmap->SetPixel(x, y, ((x / 16 + y / 16) % 2) ? MakeColor(230, 180, 40) : MakeColor(40, 90, 200));
+  return bitmap;
+}
+
+// A 50 × 50 grid of quads, each cut into two triangles, filling the frame of
+// the reset view (2 pixels per unit at the origin), one texture over all,
+// with gently varying vertex normals.
+void BuildCapacityScene(Bench& b, int width, int height) {
+  T3DScene& s = *b.scene;
+  s.RenderEnabled = false;
+  s.AddMaterial("checker");
+  TMmapK& map = s.CurrentMaterial->MapKd;
+  map.Bitmap = Checker(256);
+  map.Width = map.Height = 256;
+  map.Loaded = true;
+  const int cells = 50;
+  const double w = width / 2.0, h = height / 2.0;
+  for (int j = 0; j <= cells; ++j)
+    for (int i = 0; i <= cells; ++i) {
+      const double u = static_cast<double>(i) / cells, v = static_cast<double>(j) / cells;
+      s.AddVertex(Vec(-w / 2 + u * w, -h / 2 + v * h, std::sin(6 * u) * std::cos(4 * v)));
+      s.AddTexCoord(Vec(u * 4, v * 4, 0));
+      T3DVector n = Vec(0.3 * std::sin(7 * u), 0.3 * std::cos(5 * v), 1);
+      NormalizeVector(n);
+      s.AddNormal(n);
+    }
+  auto corner = [&](int i, int j) { return j * (cells + 1) + i; };
+  for (int j = 0; j < cells; ++j)
+    for (int i = 0; i < cells; ++i) {
+      const int quad[2][3] = {{corner(i, j), corner(i + 1, j), corner(i + 1, j + 1)},
+                              {corner(i, j), corner(i + 1, j + 1), corner(i, j + 1)}};
+      for (const auto& triangle : quad) {
+        s.AddElement(ekFace);
+        TElement& e = *s.CurrentElement;
+        e.MaterialIndex = 1;
+        e.HasNormals = e.HasTexCoords = true;
+        for (int k : triangle) e.AddVertexIndex(k, k, k);
+        e.ComputeNormal();
+      }
+    }
+  s.RenderEnabled = true;
+}
+
+void RenderFrames(benchmark::State& state, Bench& b) {
+  b.SetMode(static_cast<int>(state.range(2)));
+  state.SetLabel(ModeName(static_cast<int>(state.range(2))));
+  for (auto _ : state) {
+    b.scene->Render();
+    benchmark::DoNotOptimize(b.scene->FrameBuffer.Bits());
+  }
+}
+
+void BM_ClearBuffers(benchmark::State& state) {
+  Bench b(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  T3DScene& s = *b.scene;
+  for (auto _ : state) {
+    s.FrameBuffer.Fill(s.BackColor);
+    std::fill(s.ZBuffer.begin(), s.ZBuffer.end(), T3DScene::ZBufferClear);
+    benchmark::DoNotOptimize(s.FrameBuffer.Bits());
+    benchmark::DoNotOptimize(s.ZBuffer.data());
+  }
+}
+
+void BM_CapacityScene(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  Bench b(width, height);
+  BuildCapacityScene(b, width, height);
+  RenderFrames(state, b);
+}
+
+void BM_BundledExample(benchmark::State& state) {
+  Bench b(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  TObjParser parser;
+  if (!parser.ParseFile(VU3D_SOURCE_DIR "/examples/tower.obj", *b.scene)) {
+    state.SkipWithError(("examples/tower.obj: " + parser.ErrorMessage).c_str());
+    return;
+  }
+  b.viewer.ViewLoadedScene();
+  RenderFrames(state, b);
+}
+
+void Sizes(benchmark::internal::Benchmark* bench) {
+  for (auto [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}}) bench->Args({w, h, 0});
+}
+
+void SizesAndModes(benchmark::internal::Benchmark* bench) {
+  for (auto [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}})
+    for (int mode : {SolidFlat, SolidInterpolated, Wired}) bench->Args({w, h, mode});
+}
+
+BENCHMARK(BM_ClearBuffers)->Apply(Sizes)->ArgNames({"w", "h", ""})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CapacityScene)->Apply(SizesAndModes)->ArgNames({"w", "h", "mode"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BundledExample)->Apply(SizesAndModes)->ArgNames({"w", "h", "mode"})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

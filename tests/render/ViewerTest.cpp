@@ -1,0 +1,327 @@
+// View controls: the orbit, the mouse in the drawing zone, the light track
+// bars, the projection scale and the picture capture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "RenderFixture.h"
+#include "TestSupport.h"
+#include "platform/FileSystem.h"
+#include "platform/ImageFile.h"
+
+using namespace rendertest;
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+class Viewer : public ::testing::Test {
+protected:
+  RenderScene rs;
+  TViewer& v = rs.viewer;
+  T3DScene& s = rs.Scene();
+
+  void Drag(int x, int y) { v.DrawingZoneMouseMove(mbLeft, x, y, 400, 300); }
+  void Press(int x, int y, unsigned buttons = mbLeft) { v.DrawingZoneMouseDown(buttons, x, y, 400, 300); }
+};
+
+TEST_F(Viewer, InitCameraResetsViewLevelsAndControls) {
+  v.CamAngleChange(1, 0.3);
+  v.LightAngleChange(-1, 0.2);
+  v.ApplyTo = atLight;
+  s.SetPixelPerUnit(70);
+  v.InitCamera();
+  EXPECT_EQ(v.CamYaw, 0);
+  EXPECT_EQ(v.CamDepth, 300);
+  EXPECT_EQ(v.LightDepth, 300);
+  EXPECT_EQ(v.ApplyTo, atCamera);
+  EXPECT_EQ(s.CamPosition.z, 300);
+  EXPECT_EQ(s.LightPosition.z, 300);
+  EXPECT_EQ(s.AmbientFixed, 13107);
+  EXPECT_EQ(s.DiffuseFixed, 65536);
+  EXPECT_EQ(v.Controls.TBAmbiantLightPosition, 2);
+  EXPECT_EQ(v.Controls.TBDiffuseLightPosition, 10);
+  EXPECT_EQ(v.Controls.CBPixelPerUnitItemIndex, 6);  // the scale is shown, not reset
+  EXPECT_EQ(s.PixelPerUnit, 70);
+}
+
+TEST_F(Viewer, CameraOrbitRefusesPitchBeyondAQuarterTurnButNotesTheYaw) {
+  const T3DVector before = s.CamPosition;
+  v.CamAngleChange(1.0, 2.0);
+  EXPECT_EQ(v.CamYaw, 1.0);
+  EXPECT_EQ(v.CamPitch, 0);
+  EXPECT_EQ(s.CamPosition.x, before.x);
+  EXPECT_EQ(s.CamPosition.z, before.z);
+  v.CamAngleChange(1.0, 0.5);
+  EXPECT_NEAR(s.CamPosition.x, 300 * std::cos(0.5) * std::sin(1.0), 1e-9);
+  EXPECT_NEAR(s.CamPosition.y, -300 * std::sin(0.5), 1e-9);
+  EXPECT_NEAR(s.CamPosition.z, 300 * std::cos(0.5) * std::cos(1.0), 1e-9);
+  v.CamAngleChange(0, Pi / 2);  // the limit itself is accepted
+  EXPECT_NEAR(s.CamPosition.y, -300, 1e-9);
+  EXPECT_NEAR(s.CamPosition.z, 0, 1e-9);
+}
+
+TEST_F(Viewer, LightOrbitRedrawsAndRefusesTheSamePitches) {
+  int paints = rs.paints;
+  v.LightAngleChange(0.5, -2.0);
+  EXPECT_EQ(v.LightYaw, 0.5);
+  EXPECT_EQ(rs.paints, paints);
+  v.LightAngleChange(0.5, -Pi / 4);
+  EXPECT_NEAR(s.LightPosition.y, 300 * std::sin(Pi / 4), 1e-9);
+  EXPECT_EQ(rs.paints, paints + 1);
+  v.LightDepthChange(50);
+  EXPECT_NEAR(VectorLength(s.LightPosition), 50, 1e-9);
+  EXPECT_EQ(rs.paints, paints + 2);
+  paints = rs.paints;
+  v.CamDepthChange(40);
+  EXPECT_EQ(rs.paints, paints);  // moving the camera alone draws nothing
+}
+
+struct RotateCase {
+  int x, y;
+  bool invert;
+  double yaw, pitch;  // expected camera angles
+};
+
+TEST_F(Viewer, RotateDragsSetTheCameraAnglesFromThePointerPlace) {
+  v.MouseMode = mmRotate;
+  const RotateCase cases[] = {
+      {200, 150, false, 0, 0}, {0, 150, false, Pi, 0}, {200, 0, false, 0, Pi / 2}, {400, 300, false, -Pi, -Pi / 2},
+      {0, 150, true, -Pi, 0},  {200, 0, true, 0, -Pi / 2},
+  };
+  for (const RotateCase& c : cases) {
+    v.InvertCamMovement = c.invert;
+    v.CamAngleChange(0, 0);
+    Drag(c.x, c.y);
+    EXPECT_DOUBLE_EQ(v.CamYaw, c.yaw) << c.x << "," << c.y;
+    EXPECT_DOUBLE_EQ(v.CamPitch, c.pitch) << c.x << "," << c.y;
+  }
+  v.InvertCamMovement = false;
+  Drag(0, 150);
+  EXPECT_NEAR(s.CamPosition.z, -300, 1e-9);  // behind the object
+  Drag(200, 0);
+  EXPECT_NEAR(s.CamPosition.y, -300, 1e-9);  // below the target
+  Drag(200, -10);                            // beyond the zone: refused
+  EXPECT_DOUBLE_EQ(v.CamPitch, Pi / 2);
+}
+
+TEST_F(Viewer, LightMovedAloneGoesWhereThePointerPoints) {
+  v.MouseMode = mmRotate;
+  v.ApplyTo = atLight;
+  for (bool invert : {false, true}) {
+    v.InvertCamMovement = invert;
+    Drag(200, 0);
+    EXPECT_DOUBLE_EQ(v.LightPitch, -Pi / 2);
+    EXPECT_NEAR(s.LightPosition.y, 300, 1e-9);  // above its target
+  }
+  EXPECT_EQ(s.CamPosition.z, 300);
+}
+
+TEST_F(Viewer, LightFollowingTheCameraTakesTheSameAnglesAndDrawsOnce) {
+  v.MouseMode = mmRotate;
+  v.SetLightFollowsCamera(true);
+  EXPECT_FALSE(v.ApplyToEnabled());
+  v.ApplyTo = atLight;  // ignored while following
+  const int paints = rs.paints;
+  Drag(100, 75);
+  EXPECT_DOUBLE_EQ(v.CamYaw, Pi / 2);
+  EXPECT_DOUBLE_EQ(v.CamPitch, Pi / 4);
+  EXPECT_DOUBLE_EQ(v.LightYaw, Pi / 2);
+  EXPECT_DOUBLE_EQ(v.LightPitch, Pi / 4);
+  EXPECT_EQ(rs.paints, paints + 1);
+}
+
+TEST_F(Viewer, DragsNeedTheLeftButtonAndDoNothingInFreezeMode) {
+  v.MouseMode = mmRotate;
+  v.DrawingZoneMouseMove(mbRight, 0, 150, 400, 300);
+  EXPECT_EQ(v.CamYaw, 0);
+  v.MouseMode = mmFreeze;
+  Drag(0, 150);
+  EXPECT_EQ(v.CamYaw, 0);
+}
+
+struct DepthPressCase {
+  double depth;
+  int y;
+  double expected;
+};
+
+TEST_F(Viewer, DepthClicksMoveTenUnitsAndRefuseToPassTheFocalDistance) {
+  v.MouseMode = mmDepth;
+  const DepthPressCase cases[] = {{300, 200, 310}, {300, 150, 290}, {300, 0, 290}, {20, 150, 20}, {25, 150, 15}};
+  for (const DepthPressCase& c : cases) {
+    v.CamDepthChange(c.depth);
+    Press(100, c.y);
+    EXPECT_EQ(v.CamDepth, c.expected) << c.depth << " at " << c.y;
+  }
+  v.ApplyTo = atLight;
+  Press(100, 200);
+  EXPECT_EQ(v.LightDepth, 310);
+  Press(100, 200, mbRight);  // only the left button changes the depth
+  EXPECT_EQ(v.LightDepth, 310);
+}
+
+TEST_F(Viewer, RealtimeDepthDragsFollowThePointerOnePixelPerUnit) {
+  v.MouseMode = mmDepth;
+  Press(50, 100);
+  Drag(50, 105);
+  EXPECT_EQ(v.CamDepth, 290);  // no realtime update: only the press counted
+  v.RealTimeDepthUpdate = true;
+  Press(50, 100);
+  Drag(50, 105);
+  EXPECT_EQ(v.CamDepth, 285);
+  v.ApplyTo = atLight;
+  Press(50, 100);
+  Drag(50, 105);
+  EXPECT_EQ(v.LightDepth, 295);
+  // A refused depth still uses up the pointer movement.
+  v.LightDepthChange(16);
+  v.ApplyTo = atLight;
+  v.LastMouseY = 100;
+  Drag(50, 90);
+  EXPECT_EQ(v.LightDepth, 16);
+  EXPECT_EQ(v.LastMouseY, 90);
+}
+
+TEST_F(Viewer, WiredOutlinesWhileTheCameraMoves) {
+  struct Case {
+    uint8_t applyTo;
+    bool follows;
+    bool wired;
+  };
+  for (const Case c : {Case{atCamera, false, true}, Case{atLight, false, false}, Case{atLight, true, true}}) {
+    v.ApplyTo = c.applyTo;
+    v.LightFollowsCamera = c.follows;
+    v.MouseMode = mmRotate;
+    Press(10, 10);
+    Drag(20, 20);
+    EXPECT_EQ(s.RenderMode, c.wired ? rmWired : rmSolid) << int(c.applyTo) << c.follows;
+    v.DrawingZoneMouseUp();
+    EXPECT_EQ(s.RenderMode, rmSolid);
+  }
+  v.ApplyTo = atCamera;
+  v.MouseMode = mmFreeze;
+  Press(10, 10, mbRight);  // any button, any mode
+  EXPECT_EQ(s.RenderMode, rmWired);
+  v.DrawingZoneMouseUp();
+  EXPECT_EQ(s.RenderMode, rmSolid);
+  v.WiredWhileMoving = false;
+  Press(10, 10);
+  EXPECT_EQ(s.RenderMode, rmSolid);
+}
+
+TEST_F(Viewer, PixelPerUnitItems) {
+  v.CBPixelPerUnitChange(6);
+  EXPECT_EQ(s.PixelPerUnit, 70);
+  v.CBPixelPerUnitChange(-1);  // typed text selects no item
+  EXPECT_EQ(s.PixelPerUnit, 70);
+  v.CBPixelPerUnitChange(0);
+  EXPECT_EQ(s.PixelPerUnit, 10);
+}
+
+TEST_F(Viewer, LightTrackBarsSetTheLevelAndItsLabel) {
+  struct Case {
+    int position;
+    char separator;
+    const char* label;
+  };
+  for (const Case c : {Case{2, '.', "0.2"}, Case{10, '.', "1"}, Case{0, '.', "0"}, Case{7, ',', "0,7"}}) {
+    v.DecimalSeparator = c.separator;
+    v.TBAmbiantLightChange(c.position);
+    v.TBDiffuseLightChange(c.position);
+    EXPECT_EQ(v.Controls.LBAmbiantLightCaption, c.label);
+    EXPECT_EQ(v.Controls.LBDiffuseLightCaption, c.label);
+    EXPECT_EQ(s.AmbientLevel, c.position / 10.0);
+  }
+}
+
+TEST_F(Viewer, ResetMovesTheTrackBarsAndRelabelsOnlyThoseThatMove) {
+  EXPECT_EQ(v.Controls.LBDiffuseLightCaption, "1.0");  // as the window starts
+  v.TBAmbiantLightChange(5);
+  v.InitCamera();
+  EXPECT_EQ(v.Controls.LBAmbiantLightCaption, "0.2");
+  EXPECT_EQ(v.Controls.LBDiffuseLightCaption, "1.0");  // position unchanged: handler not run
+  v.TBDiffuseLightChange(3);
+  v.InitCamera();
+  EXPECT_EQ(v.Controls.LBDiffuseLightCaption, "1");
+}
+
+TEST_F(Viewer, DiffuseModelItems) {
+  v.CBDiffuseLightModelChange(1);
+  EXPECT_EQ(s.DiffuseModel, dmInterpolated);
+  v.CBDiffuseLightModelChange(-1);
+  EXPECT_EQ(s.DiffuseModel, dmInterpolated);
+  v.CBDiffuseLightModelChange(0);
+  EXPECT_EQ(s.DiffuseModel, dmFlat);
+}
+
+TEST_F(Viewer, WireColourShowsAtTheNextOutlineDrawing) {
+  rs.AddLine({{10, 10}, {30, 10}});
+  s.SetRenderMode(rmWired);
+  v.WireColorChosen(MakeColor(255, 0, 0));
+  EXPECT_EQ(rs.ColorAt(15, 10), (Bgr{255, 255, 255}));
+  s.Render();
+  EXPECT_EQ(rs.ColorAt(15, 10), (Bgr{0, 0, 255}));
+  const int paints = rs.paints;
+  v.BackColorChosen(MakeColor(0, 0, 0));
+  EXPECT_EQ(rs.paints, paints + 1);
+  EXPECT_EQ(rs.ColorAt(100, 100), (Bgr{0, 0, 0}));
+}
+
+TEST_F(Viewer, LoadedSceneIsSeenFromFocalDistanceInFrontOfItsNearestZ) {
+  s.MaxZ = 7;
+  v.CamAngleChange(1, 1);
+  v.ViewLoadedScene();
+  EXPECT_EQ(v.CamDepth, 22);
+  EXPECT_NEAR(s.CamPosition.z, 22, 1e-12);
+  EXPECT_TRUE(s.RenderEnabled);
+  v.ZoomAutoAfterLoading = false;
+  v.ViewLoadedScene();
+  EXPECT_EQ(v.CamDepth, 300);
+}
+
+TEST_F(Viewer, ResizeClearsAndRedraws) {
+  rs.AddFace({{1, 1}, {30, 1}, {30, 30}});
+  int painted = 0;
+  v.PanelZoneResize([&](const TBitmap24& frame) { painted += frame.Width() == 64; }, 64, 48);
+  EXPECT_EQ(painted, 1);
+  EXPECT_EQ(s.ViewWidth, 64);
+  EXPECT_EQ(s.ZBuffer.size(), 64u * 48u);
+}
+
+TEST(CaptureFileName, ExtensionRules) {
+  struct Case {
+    const char* typed;
+    int filter;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"scene", cfBitmap, "scene.bmp"},
+      {"scene.bmp", cfBitmap, "scene.bmp"},  // not scene.bmp.bmp
+      {"scene.BMP", cfBitmap, "scene.BMP"},
+      {"scene.jpg", cfBitmap, "scene.jpg.bmp"},
+      {"scene.bmp", cfJPEG, "scene.jpg"},
+      {"scene", cfJPEG, "scene.jpg"},
+      {"dir.v2/scene", cfJPEG, "dir.v2/scene.jpg"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TViewer::CaptureFileName(c.typed, c.filter), c.written) << c.typed;
+}
+
+TEST_F(Viewer, SaveCaptureWritesTheFrameAsBitmapOrJpeg) {
+  testsupport::TempDir dir;
+  rs.AddFace({{10, 10}, {300, 20}, {150, 250}}, rs.AddMaterial(250, 120, 30));
+  s.Render();
+  ASSERT_TRUE(v.SaveCapture(dir.File("scene"), cfBitmap));
+  TBitmap24 read;
+  ASSERT_TRUE(ImageFile::ReadBMP(dir.File("scene.bmp"), read));
+  EXPECT_TRUE(read == s.FrameBuffer);
+  ASSERT_TRUE(v.SaveCapture(dir.File("scene.bmp"), cfJPEG));
+  ASSERT_TRUE(ImageFile::ReadJPEG(dir.File("scene.jpg"), read));
+  EXPECT_EQ(read.Width(), 400);
+  EXPECT_FALSE(FileSystem::FileExists(dir.File("scene.bmp.bmp")));
+  EXPECT_FALSE(v.SaveCapture(dir.File("missing/scene"), cfBitmap));
+  EXPECT_STREQ(SaveCaptureError, "Unable to save scene capture");
+}
+
+}  // namespace
