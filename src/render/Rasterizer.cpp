@@ -239,6 +239,7 @@ int64_t RoundFixed(int64_t p) { return (p + 32768) / 65536; }
 // What a face draws with, fixed for the whole face.
 struct TFaceStyle {
   const TMmapK* Texture;  // null when untextured
+  TTexelSource Texels;
   bool Interpolated;
   int64_t FlatIntensity;
   uint32_t R, G, B;     // material colour
@@ -266,7 +267,7 @@ struct TSpan {
 template <bool Textured, bool Interpolated>
 void FillPixels(TSpan s, const TFaceStyle& style, uint8_t* row, int64_t* depths) {
   // Locals, since the pixel stores could otherwise alias the style.
-  const TTexelSource texture(style.Texture);
+  const TTexelSource texture = style.Texels;
   const uint32_t kr = style.R, kg = style.G, kb = style.B;
   const uint8_t* shades = style.Shades;
   // Texels are sampled from the unsigned 32-bit forms of u and v, which
@@ -435,7 +436,8 @@ void T3DScene::DrawFace(int32_t index) {
   if (box.Outside(ViewWidth, ViewHeight)) return;
 
   const TMaterial& material = MaterialOf(*this, element);
-  TFaceStyle style{TextureOf(material), DiffuseModel == dmInterpolated, Intensity(*this, element.Normal),
+  const TMmapK* texture = TextureOf(material);
+  TFaceStyle style{texture, TTexelSource(texture), DiffuseModel == dmInterpolated, Intensity(*this, element.Normal),
                    static_cast<uint32_t>(material.Kd.R), static_cast<uint32_t>(material.Kd.G),
                    static_cast<uint32_t>(material.Kd.B), nullptr};
   if (style.Texture && !style.Interpolated) style.Shades = ShadeTable(work, style.FlatIntensity);
