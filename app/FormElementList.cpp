@@ -1,6 +1,5 @@
 #include "FormElementList.h"
 
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -15,7 +14,7 @@ TFormElementList::TFormElementList(QWidget* parent) : QDialog(parent) {
   MemoList->setLineWrapMode(QPlainTextEdit::NoWrap);
   MemoList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   MemoList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  MemoList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  MemoList->setFont(FormLayout::FixedPitchFont());
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(MemoList, 1);
   BTclose = FormLayout::AddCloseButton(*this, *layout, "Ok");

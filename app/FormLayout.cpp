@@ -1,8 +1,17 @@
 #include "FormLayout.h"
 
+#include <QFontDatabase>
+
 #include <QHBoxLayout>
 
 namespace FormLayout {
+
+QFont FixedPitchFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  return font;
+}
 
 void FixedDialog(QDialog& dialog, const QString& caption, int width, int height) {
   dialog.setWindowTitle(caption);

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers for the dialogs that are laid out at fixed positions.
 #include <QDialog>
+#include <QFont>
 #include <QFrame>
 #include <QPushButton>
 #include <QRect>
@@ -11,6 +12,11 @@ namespace FormLayout {
 
 // A dialog with a fixed client area and the dialog border.
 void FixedDialog(QDialog& dialog, const QString& caption, int width, int height);
+
+// The fixed-pitch font of the report and list memos. The system's fixed
+// font alone may resolve to a proportional face where no monospace face is
+// configured, so the request says so itself.
+QFont FixedPitchFont();
 
 // A sunken frame drawn behind a group of controls.
 QFrame* Bevel(QWidget* parent, const QRect& geometry);

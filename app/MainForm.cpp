@@ -2,7 +2,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QFontDatabase>
+#include "FormLayout.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -109,7 +109,7 @@ void TMainForm::BuildLayout() {
   MemoReport->setLineWrapMode(QPlainTextEdit::NoWrap);
   MemoReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   MemoReport->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  MemoReport->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  MemoReport->setFont(FormLayout::FixedPitchFont());
   MemoReport->setMinimumHeight(40);
 
   SplitterReport = new QSplitter(Qt::Vertical);
