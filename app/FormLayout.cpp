@@ -1,7 +1,6 @@
 #include "FormLayout.h"
 
 #include <QFontDatabase>
-
 #include <QHBoxLayout>
 
 namespace FormLayout {
