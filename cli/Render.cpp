@@ -1,5 +1,6 @@
 // vu3d render: a model drawn by the viewer's renderer into a picture file.
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -10,6 +11,7 @@
 #include "Commands.h"
 #include "platform/FileSystem.h"
 #include "platform/ImageFile.h"
+#include "platform/NumberFormat.h"
 #include "render/Viewer.h"
 #include "scene/Structure3D.h"
 
@@ -129,27 +131,37 @@ void AddColorOption(CLI::App& command, const char* name, std::optional<TColor>& 
       help);
 }
 
+// A number option within [low, high]; NaN and infinities are refused too.
+void AddNumber(CLI::App& command, const char* name, std::optional<double>& value, const char* help, double low,
+               double high) {
+  const CLI::Validator finite(
+      [](std::string& text) -> std::string {
+        const auto number = NumberFormat::ParseDouble(text);
+        return number && std::isfinite(*number) ? std::string() : "\"" + text + "\" is not a finite number";
+      },
+      "NUMBER");
+  command.add_option(name, value, help)->check(finite)->check(CLI::Range(low, high));
+}
+
 void AddAngleOptions(CLI::App& command, RenderOptions& o) {
-  const CLI::Range pitchRange(-std::numbers::pi / 2, std::numbers::pi / 2);
-  command.add_option("--yaw", o.yaw, "Camera yaw around the object, radians (default 0)");
-  command.add_option("--pitch", o.pitch, "Camera pitch, radians within ±π/2 (default 0)")->check(pitchRange);
-  command.add_option("--depth", o.depth, "Camera distance from the origin (default: in front of the object)")
-      ->check(CLI::Range(15.0, 1e12));
-  command.add_option("--light-yaw", o.lightYaw, "Light yaw, radians (default 0)");
-  command.add_option("--light-pitch", o.lightPitch, "Light pitch, radians within ±π/2 (default 0)")
-      ->check(pitchRange);
-  command.add_option("--light-depth", o.lightDepth, "Light distance from the origin (default 300)")
-      ->check(CLI::PositiveNumber);
+  constexpr double turn = 2 * std::numbers::pi, quarter = std::numbers::pi / 2, far = 1e12;
+  AddNumber(command, "--yaw", o.yaw, "Camera yaw around the object, radians (default 0)", -1000 * turn, 1000 * turn);
+  AddNumber(command, "--pitch", o.pitch, "Camera pitch, radians within ±π/2 (default 0)", -quarter, quarter);
+  AddNumber(command, "--depth", o.depth, "Camera distance from the origin, at least 15 (default: in front of the object)",
+            15, far);
+  AddNumber(command, "--light-yaw", o.lightYaw, "Light yaw, radians (default 0)", -1000 * turn, 1000 * turn);
+  AddNumber(command, "--light-pitch", o.lightPitch, "Light pitch, radians within ±π/2 (default 0)", -quarter, quarter);
+  AddNumber(command, "--light-depth", o.lightDepth, "Light distance from the origin (default 300)", 1e-6, far);
 }
 
 void AddLookOptions(CLI::App& command, RenderOptions& o) {
-  command.add_option("--ambient", o.ambient, "Ambient light level, 0 to 1 (default 0.2)")->check(CLI::Range(0.0, 1.0));
-  command.add_option("--diffuse", o.diffuse, "Diffuse light level, 0 to 1 (default 1)")->check(CLI::Range(0.0, 1.0));
+  AddNumber(command, "--ambient", o.ambient, "Ambient light level, 0 to 1 (default 0.2)", 0, 1);
+  AddNumber(command, "--diffuse", o.diffuse, "Diffuse light level, 0 to 1 (default 1)", 0, 1);
   command.add_option("--model", o.model, "Diffuse light model: flat (default) or interpolated")
       ->transform(CLI::CheckedTransformer(std::map<std::string, uint8_t>{{"flat", dmFlat}, {"interpolated", dmInterpolated}}));
   command.add_option("--mode", o.mode, "Drawing: solid (default) or wired outlines")
       ->transform(CLI::CheckedTransformer(std::map<std::string, uint8_t>{{"solid", rmSolid}, {"wired", rmWired}}));
-  command.add_option("--ppu", o.ppu, "Pixels per unit of the projection (default 40)")->check(CLI::Range(1.0, 1e6));
+  AddNumber(command, "--ppu", o.ppu, "Pixels per unit of the projection (default 40)", 1, 1e6);
   AddColorOption(command, "--background", o.background, "Background colour RRGGBB (default 808080)");
   AddColorOption(command, "--wire-color", o.wireColor, "Outline colour RRGGBB of wired mode (default FFFFFF)");
 }

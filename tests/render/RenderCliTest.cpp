@@ -107,6 +107,7 @@ TEST_F(RenderCli, BadArguments) {
       {Model() + out + " --size 0x10", 2},
       {Model() + out + " --size 64", 2},
       {Model() + out + " --pitch 2", 2},
+      {Model() + out + " --yaw nan", 2},
       {Model() + out + " --ambient 1.5", 2},
       {Model() + out + " --depth 5", 2},
       {Model() + out + " --background red", 2},
