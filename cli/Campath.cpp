@@ -1,10 +1,7 @@
 // vu3d campath: the first polyline of a model as a binary camera path.
-#include <iostream>
 #include <memory>
 
-#include "Commands.h"
-#include "auxexport/CameraPathGen.h"
-#include "scene/Structure3D.h"
+#include "Session.h"
 
 namespace cli {
 namespace {
@@ -17,22 +14,13 @@ struct CampathOptions {
 };
 
 int RunCampath(const CampathOptions& options) {
-  auto scene = std::make_unique<T3DScene>();
-  VectorReport report;
-  std::string error;
-  const bool loaded = LoadModel(options.file, options.import, *scene, report, error);
-  PrintReport(report.Lines);
-  if (!loaded) {
-    std::cerr << error << '\n';
-    return 1;
-  }
-  TCamPathGen generator;
-  if (!generator.SaveLineAsPath(options.out, options.reversed, *scene)) {
-    std::cerr << "Fail to save Camera Path.\n";
-    return 1;
-  }
-  if (!Quiet()) std::cout << "Camera Path successfuly created.\n";
-  return 0;
+  Session session;
+  session.answers.import = options.import;
+  if (!session.Load(options.file)) return 1;
+  session.answers.nextFile = options.out;
+  TWorkbench& bench = session.Bench();
+  return ExitStatus(options.reversed ? bench.MN_SaveREVERSEDlinebinarycamerapathClick()
+                                     : bench.MN_SavelinebinarycamerapathClick());
 }
 
 Action Setup(CLI::App& app) {

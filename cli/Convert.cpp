@@ -4,11 +4,8 @@
 #include <iostream>
 #include <memory>
 
-#include "Commands.h"
 #include "ExportOutcome.h"
-#include "export/ZO3VStreamDB.h"
 #include "platform/FileSystem.h"
-#include "scene/Structure3D.h"
 
 namespace cli {
 namespace {
@@ -33,66 +30,48 @@ std::string OutputFormat(const ConvertOptions& options) {
   return format;
 }
 
-struct StreamFlow {
+// The workbench command that writes each format.
+struct Target {
   const char* format;
-  bool TQVConvInfo::*target;
-  const char* success;
-  const char* failure;
+  bool (TWorkbench::*command)();
+  // The three exports of the scene as objects explain a failure with
+  // reasons of their own.
+  bool objectExport;
 };
 
-const StreamFlow StreamFlows[] = {
-    {"pdb", &TQVConvInfo::MakePDB, "Palm database successfully created (StreamFileDB).", "Fail to create PDB."},
-    {"bin", &TQVConvInfo::MakeBin, "Binary file successfully created (*.bin).", "Fail to create binary file."},
-    {"q3d", &TQVConvInfo::MakeQ3D, "Q3D file successfully created (.q3d).", "Fail to create Q3D file."}};
+const Target Targets[] = {{"pdb", &TWorkbench::MN_ExporttoPalmDBQVformatClick, true},
+                          {"bin", &TWorkbench::Exportloaded3Dobjecttobinaryfile1Click, true},
+                          {"q3d", &TWorkbench::MN_SaveToBinaryQVformatClick, true},
+                          {"p3d", &TWorkbench::MN_SaveCopyP3DFileClick, false},
+                          {"java", &TWorkbench::MN_SaveAsJavaClick, false}};
 
-int ExportStream(const StreamFlow& flow, const ConvertOptions& options, T3DScene& scene) {
-  TQVConvInfo settings = options.settings;
+// What the export options dialog and the save dialogs answer.
+void AnswerDialogs(const ConvertOptions& options, DialogAnswers& answers) {
+  TQVConvInfo& settings = answers.exportSettings;
+  settings = options.settings;
   settings.FileName = options.out;
   settings.ExportPixelPerUnit = !options.noPixelPerUnit;
   settings.ForceEvenDimensions = !options.noEvenTextures;
   settings.SizeOptimization = !options.noOptimize;
-  settings.*flow.target = true;
-  VectorReport report;
-  if (settings.SizeOptimization) scene.OptimizeVertices(report);
-  TQV3DStreamDB exporter;
-  const bool done = exporter.ConvertScene(scene, settings, report);
-  return FinishExport(done, exporter, report.Lines, flow.success, flow.failure);
-}
-
-// The writers of the other formats keep their own flows.
-int ExportOther(const std::string& format, const ConvertOptions& options, T3DScene& scene) {
-  VectorReport report;
-  std::string message;
-  const bool done = format == "p3d" ? WritePackedFile(scene, options.out, report, message)
-                                    : WriteJavaFile(scene, options.out, options.className, report, message);
-  PrintReport(report.Lines);
-  if (!done) {
-    std::cerr << message << '\n';
-    return 1;
-  }
-  if (!Quiet()) std::cout << message << '\n';
-  return 0;
+  answers.javaClassName = options.className;
+  answers.nextFile = options.out;
 }
 
 int RunConvert(const ConvertOptions& options) {
   const std::string format = OutputFormat(options);
-  const auto stream = std::find_if(std::begin(StreamFlows), std::end(StreamFlows),
-                                   [&](const StreamFlow& flow) { return format == flow.format; });
-  if (stream == std::end(StreamFlows) && format != "p3d" && format != "java") {
+  const auto target = std::find_if(std::begin(Targets), std::end(Targets),
+                                   [&](const Target& t) { return format == t.format; });
+  if (target == std::end(Targets)) {
     std::cerr << "Unknown output format \"" << format << "\": use .pdb, .bin, .q3d, .p3d or .java, or --format\n";
     return 2;
   }
-  auto scene = std::make_unique<T3DScene>();
-  VectorReport report;
-  std::string error;
-  const bool loaded = LoadModel(options.file, options.import, *scene, report, error);
-  PrintReport(report.Lines);
-  if (!loaded) {
-    std::cerr << error << '\n';
-    return 1;
-  }
-  return stream != std::end(StreamFlows) ? ExportStream(*stream, options, *scene)
-                                         : ExportOther(format, options, *scene);
+  Session session;
+  session.answers.import = options.import;
+  if (!session.Load(options.file)) return 1;
+  AnswerDialogs(options, session.answers);
+  const bool done = (session.Bench().*target->command)();
+  if (!done && target->objectExport) PrintExportFailure(session);
+  return ExitStatus(done);
 }
 
 Action Setup(CLI::App& app) {

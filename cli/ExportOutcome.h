@@ -1,12 +1,11 @@
 #pragma once
-// How `convert` and `pack` end an export: the report lines, then the
-// result on standard output, or on standard error the failure with the
-// reasons the report and the file system give.
+// How `convert` and `pack` end a failed export: after the flow's failure
+// message, the reasons that the report and the file system give, on
+// standard error.
 #include <iostream>
 #include <string>
-#include <vector>
 
-#include "Commands.h"
+#include "Session.h"
 #include "export/ZO3VStreamDB.h"
 
 namespace cli {
@@ -15,18 +14,11 @@ inline bool IsReason(const std::string& line) {
   return line.starts_with("Processus aborted: ") || line.starts_with("ERROR: ");
 }
 
-inline int FinishExport(bool done, const TQV3DStreamDB& exporter, const std::vector<std::string>& lines,
-                        const std::string& success, const std::string& failure) {
-  PrintReport(lines);
-  if (done) {
-    if (!Quiet()) std::cout << success << '\n';
-    return 0;
-  }
-  std::cerr << failure << '\n';
-  for (const std::string& line : lines)
+inline void PrintExportFailure(Session& session) {
+  for (const std::string& line : session.ReportLines())
     if (IsReason(line)) std::cerr << line << '\n';
-  if (!exporter.ErrorMessage.empty()) std::cerr << exporter.ErrorMessage << '\n';
-  return 1;
+  const std::string& error = session.Bench().Exporter().ErrorMessage;
+  if (!error.empty()) std::cerr << error << '\n';
 }
 
 }  // namespace cli

@@ -4,7 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "Commands.h"
+#include "Session.h"
 #include "platform/NumberFormat.h"
 #include "scene/Structure3D.h"
 
@@ -114,23 +114,16 @@ void PrintText(const Json& info) {
   PrintMaterials(info["materials"]);
 }
 
+// The load's report has been printed by the time the summary is; --json
+// prints the JSON object alone on standard output, the warnings inside it.
 int RunInfo(const InfoOptions& options) {
-  auto scene = std::make_unique<T3DScene>();
-  VectorReport report;
-  std::string error;
-  const bool ok = LoadModel(options.file, options.import, *scene, report, error);
-  if (!options.json) PrintReport(report.Lines);
-  if (!ok) {
-    std::cerr << error << '\n';
-    return 1;
-  }
-  if (options.optimized) {
-    // The optimizer starts a report of its own.
-    VectorReport optimizerReport;
-    scene->OptimizeVertices(optimizerReport);
-    if (!options.json) PrintReport(optimizerReport.Lines);
-  }
-  const Json info = Describe(options.file, *scene, report.Lines);
+  Session session(Quiet() || options.json);
+  session.answers.import = options.import;
+  if (!session.Load(options.file)) return 1;
+  // The optimizer starts a report of its own.
+  const std::vector<std::string> loadReport = session.ReportLines();
+  if (options.optimized) session.Bench().MN_OptimzeverticesClick();
+  const Json info = Describe(options.file, session.Scene(), loadReport);
   if (options.json)
     std::cout << info.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
   else

@@ -8,7 +8,7 @@
 #include <numbers>
 #include <optional>
 
-#include "Commands.h"
+#include "Session.h"
 #include "platform/FileSystem.h"
 #include "platform/ImageFile.h"
 #include "platform/NumberFormat.h"
@@ -55,10 +55,10 @@ bool WritePicture(const std::string& path, const TBitmap24& frame) {
   return ImageFile::WritePNG(path, frame);
 }
 
-// The view a load sets, then each option given on top of it; drawn once.
+// The view the load has set, then each option given on top of it; drawn
+// once.
 void SetView(TViewer& viewer, const RenderOptions& o) {
   T3DScene& scene = viewer.Scene;
-  viewer.ViewLoadedScene();
   scene.RenderEnabled = false;
   if (o.ppu) scene.SetPixelPerUnit(*o.ppu);
   if (o.background) scene.SetBackColor(*o.background);
@@ -88,19 +88,12 @@ int RunRender(const RenderOptions& options) {
     std::cerr << "The picture must be a .bmp, .jpg or .png file: " << options.out << '\n';
     return 2;
   }
-  auto scene = std::make_unique<T3DScene>();
-  TViewer viewer(*scene);
-  scene->SetViewport(nullptr, size->first, size->second);
-  VectorReport report;
-  std::string error;
-  const bool loaded = LoadModel(options.file, options.import, *scene, report, error);
-  PrintReport(report.Lines);
-  if (!loaded) {
-    std::cerr << error << '\n';
-    return 1;
-  }
-  SetView(viewer, options);
-  if (!WritePicture(options.out, scene->FrameBuffer)) {
+  Session session;
+  session.answers.import = options.import;
+  session.Scene().SetViewport(nullptr, size->first, size->second);
+  if (!session.Load(options.file)) return 1;
+  SetView(session.Bench().Viewer(), options);
+  if (!WritePicture(options.out, session.Scene().FrameBuffer)) {
     std::cerr << "Unable to write the picture " << options.out << '\n';
     return 1;
   }

@@ -1,21 +1,15 @@
 // vu3d split: cut a file into parts of 64000 bytes beside it.
-#include <iostream>
 #include <memory>
 
-#include "Commands.h"
-#include "auxexport/FileSplitter.h"
+#include "Session.h"
 
 namespace cli {
 namespace {
 
 int RunSplit(const std::string& file) {
-  int32_t parts = 0;
-  if (!FileSplitter::SplitFile(file, parts)) {
-    std::cerr << "Unable to split the file.\n";
-    return 1;
-  }
-  if (!Quiet()) std::cout << "File successfully cut in " << parts << " parts.\n";
-  return 0;
+  Session session;
+  session.answers.nextFile = file;
+  return ExitStatus(session.Bench().Splitfileinpartsof64kbyteClick());
 }
 
 Action Setup(CLI::App& app) {

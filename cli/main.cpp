@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "Commands.h"
-#include "platform/FileSystem.h"
 
 namespace cli {
 namespace {
@@ -22,23 +21,10 @@ Registrar::Registrar(int order, std::function<Action(CLI::App&)> setup) {
 
 bool Quiet() { return quiet; }
 
-void PrintReport(const std::vector<std::string>& lines) {
-  if (quiet) return;
-  for (const auto& line : lines) std::cout << line << '\n';
-}
-
 void AddImportOptions(CLI::App& command, ImportOptions& options) {
   command.add_flag("--clockwise", options.clockwise, "Faces are written clockwise (vertex order 1)");
   command.add_flag("--no-reverse-v", options.noReverseV, "Keep texture v as written (no 1 - v flip)");
   command.add_flag("--reverse-u", options.reverseU, "Flip texture u (1 - u)");
-}
-
-bool LoadModel(const std::string& path, const ImportOptions& options, T3DScene& scene, Report& report,
-               std::string& error) {
-  std::string ext = FileSystem::FileExt(path);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (ext == ".p3d") return LoadPackedModel(path, scene, report, error);
-  return LoadObjModel(path, options, scene, report, error);
 }
 
 }  // namespace cli
@@ -47,7 +33,7 @@ int main(int argc, char** argv) {
   CLI::App app{"VU++ 3D Object Converter: prepares Wavefront OBJ models for the VU++ Palm OS 3D engine"};
   app.name("vu3d");
   app.set_version_flag("--version", std::string("vu3d ") + VU3D_VERSION);
-  app.add_flag("-q,--quiet", cli::quiet, "Do not print report lines");
+  app.add_flag("-q,--quiet", cli::quiet, "Print neither report lines nor success messages");
   app.require_subcommand(0, 1);
 
   auto& setups = cli::Setups();

@@ -99,16 +99,18 @@ struct BrokenCase {
   std::string error;
 };
 
+// The load's message box, its CR LF as a plain line end.
 TEST(InfoCommand, FailuresNameTheirLine) {
   testsupport::TempDir dir;
   testsupport::WriteText(dir.File("cut.obj"), "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1/1 2/");
   testsupport::WriteText(dir.File("tabs.obj"), "v\t0\t0\t0\nv\t1\t0\nf\t1\t2\t3\n");
   const BrokenCase cases[] = {
-      {Fixtures + "broken_index.obj", "Parse Error: Face Definition Error at line: 7\n"},
-      {Fixtures + "broken_library.obj", "Parse Error: Invalid Material Definition at line: 5\n"},
-      {dir.File("cut.obj"), "Parse Error: Face Definition Error at line: 4\n"},
-      {dir.File("tabs.obj"), "Parse Error: Vertex Definition Error at line: 3\n"},
-      {dir.File("none.obj"), "The file \"" + dir.File("none.obj") + "\" doesn't exist.\n"},
+      {Fixtures + "broken_index.obj", "Parse Error: \nFace Definition Error at line: 7\n"},
+      {Fixtures + "broken_library.obj", "Parse Error: \nInvalid Material Definition at line: 5\n"},
+      {dir.File("cut.obj"), "Parse Error: \nFace Definition Error at line: 4\n"},
+      {dir.File("tabs.obj"), "Parse Error: \nVertex Definition Error at line: 3\n"},
+      {dir.File("none.obj"), "The file \"" + dir.File("none.obj") +
+                                "\" doesn't exist.\nIts reference will be removed from the recent list.\n"},
   };
   for (const auto& c : cases) {
     for (const std::string json : {"", "--json "}) {

@@ -1,4 +1,4 @@
-// The .p3d and .java writers of `convert`, and the .p3d decoder of `inspect`.
+// `inspect` of a .p3d: the scene the reader loads from it.
 #include <iostream>
 #include <memory>
 
@@ -10,40 +10,6 @@
 #include "scene/Structure3D.h"
 
 namespace cli {
-
-// As the save command does, the file holds the optimized scene.
-bool WritePackedFile(T3DScene& scene, const std::string& out, Report& report, std::string& message) {
-  if (scene.VertexCount <= 0) {
-    message = "Nothing to save.";
-    return false;
-  }
-  scene.OptimizeVertices(report);
-  TOptimizedParser parser;
-  if (!parser.SaveToFile(out, scene)) {
-    message = "Unable to save/create P3D file: " + out;
-    return false;
-  }
-  message = "File successfully created.";
-  return true;
-}
-
-bool WriteJavaFile(T3DScene& scene, const std::string& out, const std::string& className, Report&,
-                   std::string& message) {
-  const std::string prefix = className.empty() ? "" : className + ".";
-  try {
-    if (scene.ExportToJava(out, prefix) <= 0) {
-      const std::string& aborted = scene.JavaExportMessage;
-      message = (aborted.empty() ? "" : aborted + "\n") + "File not created, maybe scene is empty.";
-      return false;
-    }
-  } catch (const std::exception& e) {
-    message = e.what();
-    return false;
-  }
-  message = "File successfully created";
-  return true;
-}
-
 namespace {
 
 std::string Real(double value) { return NumberFormat::FormatGeneral(value, '.'); }

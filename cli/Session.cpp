@@ -1,0 +1,114 @@
+#include "Session.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "import/WaveFrontParser.h"
+#include "platform/FileSystem.h"
+#include "scene/Structure3D.h"
+
+namespace cli {
+namespace {
+
+// Message texts break their lines the Windows way (CR LF, sometimes LF CR);
+// a terminal wants LF alone.
+std::string TerminalText(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      out += c;
+      continue;
+    }
+    out += '\n';
+    // The other half of a CR LF or LF CR pair.
+    if (i + 1 < text.size() && text[i + 1] == (c == '\r' ? '\n' : '\r')) ++i;
+  }
+  return out;
+}
+
+// Why a map that names an image holds none, in words a user can act on.
+std::string MissingTextureReason(const std::string& path) {
+  const std::string ext = FileSystem::FileExt(path);
+  if (ext != ".bmp" && ext != ".jpg") return "only .bmp and .jpg files (lower case) are read";
+  if (!FileSystem::FileExists(path)) return "no file " + path;
+  return path + " is not a readable image";
+}
+
+// The window shows an unloaded texture in the tree; a terminal user needs a
+// line saying so.
+void ReportMissingTextures(const T3DScene& scene, const TMtlParser& library, Report& report) {
+  for (int32_t i = 0; i < scene.MaterialCount; ++i) {
+    const TMaterial& m = *scene.Materials[i];
+    const std::pair<const char*, const TMmapK*> maps[] = {
+        {"map_Ka", &m.MapKa}, {"map_Kd", &m.MapKd}, {"map_Ks", &m.MapKs}, {"map_Ns", &m.MapNs}, {"map_d", &m.MapD}};
+    for (const auto& [keyword, map] : maps) {
+      if (map->FileName.empty() || map->Loaded) continue;
+      report.Add("WARNING: Texture \"" + map->FileName + "\" (" + keyword + " of material \"" + m.Name +
+                 "\") not loaded: " + MissingTextureReason(library.TexturePath(map->FileName)) + ".");
+    }
+  }
+}
+
+bool IsPackedScene(const std::string& path) {
+  std::string ext = FileSystem::FileExt(path);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext == ".p3d";
+}
+
+}  // namespace
+
+void Session::PrintedReport::Add(const std::string& line) {
+  Lines.push_back(line);
+  if (print_) std::cout << line << '\n';
+}
+
+// The command line reads and writes no configuration.
+Session::Session(bool quiet) : quiet_(quiet), report_(!quiet), bench_(report_, Dialogs(), "") {}
+
+TDialogs Session::Dialogs() {
+  TDialogs dialogs;
+  dialogs.MessageBox = [this](const TMessage& message) { return MessageBox(message); };
+  dialogs.FileDialog = [this](const TFileDialog&) { return std::optional<TFileChoice>({{answers.nextFile}, 1}); };
+  dialogs.ImportOptions = [this](TImportOptions& options) {
+    options.VertexOrder = answers.import.clockwise ? 1 : 2;
+    options.ReverseV = !answers.import.noReverseV;
+    options.ReverseU = answers.import.reverseU;
+    return true;
+  };
+  dialogs.ExportOptions = [this](const TExportDialogSetup&, TQVConvInfo& settings) {
+    settings = answers.exportSettings;
+    // The flow drops the extension typed in the dialog, and the exporter
+    // then replaces the one left: doubling it keeps every dot of -o, so
+    // that only its own extension is replaced.
+    settings.FileName += FileSystem::FileExt(settings.FileName);
+    return true;
+  };
+  dialogs.PackFiles = [this](const TPackDialogSetup&, TPackFields& fields) {
+    fields = answers.packFields;
+    return true;
+  };
+  dialogs.JavaOptions = [this](std::string& renderClassName) {
+    renderClassName = answers.javaClassName;
+    return true;
+  };
+  return dialogs;
+}
+
+TModalResult Session::MessageBox(const TMessage& message) const {
+  const bool problem = message.Kind == TMessageKind::Error || message.Kind == TMessageKind::Warning;
+  if (problem)
+    std::cerr << TerminalText(message.Text) << '\n';
+  else if (!quiet_)
+    std::cout << TerminalText(message.Text) << '\n';
+  return message.Buttons == TMessageButtons::YesNo ? TModalResult::Yes : TModalResult::Ok;
+}
+
+bool Session::Load(const std::string& path) {
+  if (IsPackedScene(path)) return bench_.LoadP3DFile(path);
+  if (!bench_.OpenOBJFile(path)) return false;
+  ReportMissingTextures(Scene(), bench_.ObjParser().MaterialParser, report_);
+  return true;
+}
+
+}  // namespace cli
