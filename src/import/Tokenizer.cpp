@@ -106,6 +106,10 @@ constexpr auto MtlDictionary = [] {
 
 constexpr uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
+// Lines count as if each ended in CR LF, so a line end that stops a token
+// stops it with a CR, whichever line end the file holds.
+constexpr int32_t EndingCode(uint8_t c) { return c == '\n' ? '\r' : Upper(c); }
+
 bool SameWord(std::string_view word, std::string_view keyword) {
   if (word.size() != keyword.size()) return false;
   for (size_t i = 0; i < word.size(); ++i)
@@ -232,7 +236,7 @@ inline void TTokenizer::Classify(int8_t result, int last, int32_t end) {
       break;
     case tsSingle:
       tokenLength_ = 1;
-      TokenType = syntax_.SingleCodeFromEnd ? Upper(text_[end]) : static_cast<uint8_t>(text_[tokenStart_]);
+      TokenType = syntax_.SingleCodeFromEnd ? EndingCode(text_[end]) : static_cast<uint8_t>(text_[tokenStart_]);
       break;
     case tsEnd:
       TokenType = tkEndOfFile;
