@@ -78,6 +78,11 @@ void ObjSeeds(const fs::path& dir) {
   withLibrary += '\0';
   withLibrary += "newmtl first\nKd 1 0 0\nmap_Kd -s 1 1 tex.jpg\n";
   Save(dir / "own_library.obj", withLibrary);
+  // Found faulty: one name more than the group tree holds, each nested in
+  // the one before, once overflowed the stack when the tree was freed.
+  std::string deep = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng";
+  for (int i = 0; i <= MaxGroups; ++i) deep += " a";
+  Save(dir / "deep_groups.obj", deep + "\nf 1 2 3\n");
 }
 
 void MtlSeeds(const fs::path& dir) {
@@ -240,6 +245,16 @@ void JpegSeeds(const fs::path& dir) {
   Save(dir / "restarts.jpg", Jpeg({3, false, 1}));
   Save(dir / "arithmetic.jpg", Jpeg({3, false, 0, true}));
   Save(dir / "written.jpg", ImageFile::EncodeJPEG(Gradient(9, 7)));
+  // Found faulty: a frame that claims the largest picture over the data of
+  // an 8 × 8 one once had the whole picture allocated before its first row.
+  std::vector<uint8_t> claim = ImageFile::EncodeJPEG(Gradient(8, 8));
+  for (size_t i = 0; i + 8 < claim.size(); ++i)
+    if (claim[i] == 0xFF && claim[i + 1] == 0xC0) {  // frame: length, precision, height, width
+      claim[i + 5] = claim[i + 7] = ImageFile::MaxImageSide >> 8;
+      claim[i + 6] = claim[i + 8] = ImageFile::MaxImageSide & 0xFF;
+      break;
+    }
+  Save(dir / "claims_largest.jpg", claim);
 }
 
 // ---- exported streams and .p3d ----
