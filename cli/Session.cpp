@@ -78,10 +78,6 @@ TDialogs Session::Dialogs() {
   };
   dialogs.ExportOptions = [this](const TExportDialogSetup&, TQVConvInfo& settings) {
     settings = answers.exportSettings;
-    // The flow drops the extension typed in the dialog, and the exporter
-    // then replaces the one left: doubling it keeps every dot of -o, so
-    // that only its own extension is replaced.
-    settings.FileName += FileSystem::FileExt(settings.FileName);
     return true;
   };
   dialogs.PackFiles = [this](const TPackDialogSetup&, TPackFields& fields) {

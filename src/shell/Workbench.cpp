@@ -372,7 +372,10 @@ bool TWorkbench::ExportFlow(const TExportFlow& flow) {
 
   TQVConvInfo& settings = exportSettings_;
   if (flow.Palm) settings.DBName = shown.DBName;
-  settings.FileName = FileSystem::ChangeFileExt(shown.FileName, "");
+  // The exporter replaces the extension of the name as typed. Removing it
+  // here as well would cut a dotted name twice: "tower.v2.pdb" would
+  // become "tower.pdb" and overwrite another file.
+  settings.FileName = shown.FileName;
   settings.DBType = shown.DBType;
   settings.DBCreator = shown.DBCreator;
   settings.SetBundle = shown.SetBundle;
@@ -382,7 +385,7 @@ bool TWorkbench::ExportFlow(const TExportFlow& flow) {
   settings.PixelPerUnit = shown.PixelPerUnit;
   settings.ObjectName = shown.ObjectName;
   settings.SizeOptimization = shown.SizeOptimization;
-  if (settings.FileName.empty()) {
+  if (FileSystem::ChangeFileExt(settings.FileName, "").empty()) {
     Show(TMessageKind::Warning, NoOutputFileName);
     return false;
   }

@@ -104,8 +104,7 @@ TEST_F(SessionCli, QuietInfoPrintsTheSummaryAlone) {
   EXPECT_THAT(r.out, Not(HasSubstr("WARNING")));
 }
 
-// The export dialog drops the extension it is given; -o keeps all its dots
-// and only its own extension is replaced by the target's.
+// Only the extension of -o is replaced by the target's; its other dots stay.
 TEST_F(SessionCli, OutputNamesKeepTheirDots) {
   ASSERT_EQ(RunCli("convert " + Quote(Paint) + " -o " + File("my.model.pdb")).status, 0);
   EXPECT_TRUE(std::filesystem::exists(dir.File("my.model.pdb")));

@@ -74,9 +74,20 @@ TEST_P(WorkbenchExportFlow, WritesTheTargetUnderItsOwnExtension) {
   EXPECT_EQ(window.MessageTexts(), Lines{c.success});
   EXPECT_EQ(window.Messages.at(0).Kind, TMessageKind::Confirmation);
   EXPECT_TRUE(FileSystem::FileExists(dir.File(std::string("model") + c.extension)));
-  EXPECT_EQ(W().ExportSettings().FileName, dir.File("model"));
+  EXPECT_EQ(W().ExportSettings().FileName, dir.File("model.pdb"));
   EXPECT_TRUE(Scene().Optimized);
   EXPECT_EQ(FileSystem::FileExists(dir.File("model.pdb")), c.palm);
+}
+
+// Only the typed extension gives way to the target's: the other dots of a
+// name stay, so no other file of a shorter name is overwritten.
+TEST_P(WorkbenchExportFlow, ADottedNameKeepsItsOtherDots) {
+  const FlowCase& c = GetParam();
+  Load(WriteTriangleWithLine());
+  window.Export = TypeFileName(dir.File("tower.v2.pdb"));
+  EXPECT_TRUE((W().*c.command)());
+  EXPECT_TRUE(FileSystem::FileExists(dir.File(std::string("tower.v2") + c.extension)));
+  EXPECT_FALSE(FileSystem::FileExists(dir.File(std::string("tower") + c.extension)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
