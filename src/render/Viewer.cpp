@@ -95,7 +95,7 @@ void TViewer::InitCamera() {
 void TViewer::ViewLoadedScene() {
   Scene.RenderEnabled = false;
   InitCamera();
-  if (ZoomAutoAfterLoading) CamDepthChange(Scene.MaxZ + Scene.FocalDistance);
+  CamDepthChange(Scene.MaxZ + Scene.FocalDistance);
   Scene.RenderEnabled = true;
   Scene.Redraw();
 }

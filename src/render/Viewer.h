@@ -101,6 +101,8 @@ public:
   bool RealTimeDepthUpdate = false;
   bool InvertCamMovement = false;
   bool WiredWhileMoving = true;
+  // Stored and shown only: a load always places the camera in front of
+  // the object.
   bool ZoomAutoAfterLoading = true;
 
   // Of the user's locale, for the light labels.

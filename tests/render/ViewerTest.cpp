@@ -278,7 +278,7 @@ TEST_F(Viewer, LoadedSceneIsSeenFromFocalDistanceInFrontOfItsNearestZ) {
   EXPECT_TRUE(s.RenderEnabled);
   v.ZoomAutoAfterLoading = false;
   v.ViewLoadedScene();
-  EXPECT_EQ(v.CamDepth, 300);
+  EXPECT_EQ(v.CamDepth, 22);
 }
 
 TEST_F(Viewer, ResizeClearsAndRedraws) {
