@@ -150,10 +150,16 @@ void AddAngleOptions(CLI::App& command, RenderOptions& o) {
 void AddLookOptions(CLI::App& command, RenderOptions& o) {
   AddNumber(command, "--ambient", o.ambient, "Ambient light level, 0 to 1 (default 0.2)", 0, 1);
   AddNumber(command, "--diffuse", o.diffuse, "Diffuse light level, 0 to 1 (default 1)", 0, 1);
-  command.add_option("--model", o.model, "Diffuse light model: flat (default) or interpolated")
-      ->transform(CLI::CheckedTransformer(std::map<std::string, uint8_t>{{"flat", dmFlat}, {"interpolated", dmInterpolated}}));
-  command.add_option("--mode", o.mode, "Drawing: solid (default) or wired outlines")
-      ->transform(CLI::CheckedTransformer(std::map<std::string, uint8_t>{{"solid", rmSolid}, {"wired", rmWired}}));
+  command
+      .add_option_function<std::string>(
+          "--model", [&o](const std::string& name) { o.model = name == "flat" ? dmFlat : dmInterpolated; },
+          "Diffuse light model: flat (default) or interpolated")
+      ->check(CLI::IsMember({"flat", "interpolated"}));
+  command
+      .add_option_function<std::string>(
+          "--mode", [&o](const std::string& name) { o.mode = name == "solid" ? rmSolid : rmWired; },
+          "Drawing: solid (default) or wired outlines")
+      ->check(CLI::IsMember({"solid", "wired"}));
   AddNumber(command, "--ppu", o.ppu, "Pixels per unit of the projection (default 40)", 1, 1e6);
   AddColorOption(command, "--background", o.background, "Background colour RRGGBB (default 808080)");
   AddColorOption(command, "--wire-color", o.wireColor, "Outline colour RRGGBB of wired mode (default FFFFFF)");
