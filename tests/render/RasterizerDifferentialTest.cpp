@@ -1,0 +1,141 @@
+// The rasterizer against its plain reference on random scenes: frame buffer
+// and z-buffer must agree bit for bit. The scenes mix textured and plain
+// faces of power-of-two and other sizes, flat and interpolated light,
+// faces far past the edges and behind the camera, intensities outside the
+// usual range, overlapping faces at equal depths, and polylines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "ReferenceRasterizer.h"
+#include "RenderFixture.h"
+
+using namespace rendertest;
+
+namespace {
+
+class RandomScene {
+public:
+  explicit RandomScene(uint32_t seed) : random_(seed) {}
+
+  double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
+  int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
+  bool Chance(double p) { return Uniform(0, 1) < p; }
+
+  T3DVector Vec(double x, double y, double z) {
+    T3DVector v;
+    MakeVector(v, x, y, z);
+    return v;
+  }
+
+  std::unique_ptr<TBitmap24> Texture() {
+    static const int sizes[] = {1, 2, 3, 16, 37, 64, 100, 128};
+    auto bitmap = std::make_unique<TBitmap24>(sizes[Int(0, 7)], sizes[Int(0, 7)]);
+    for (int y = 0; y < bitmap->Height(); ++y)
+      for (int x = 0; x < bitmap->Width(); ++x) bitmap->SetPixel(x, y, static_cast<uint32_t>(random_()) & 0xFFFFFF);
+    return bitmap;
+  }
+
+  // A world point around the view: mostly on screen, sometimes far past
+  // its edges, sometimes behind the camera (which sits at z = 300).
+  T3DVector Point(double cx, double cy, double cz, double radius) {
+    return Vec(cx + Uniform(-radius, radius), cy + Uniform(-radius, radius), cz + Uniform(-radius, radius) / 4);
+  }
+
+  void Build(RenderScene& rs) {
+    T3DScene& s = rs.Scene();
+    s.RenderEnabled = false;
+    const int materials = Int(1, 4);
+    for (int m = 0; m < materials; ++m) {
+      if (Chance(0.6))
+        rs.AddTexturedMaterial(Texture());
+      else
+        rs.AddMaterial(Int(0, 255), Int(0, 255), Int(0, 255));
+    }
+    const int elements = Int(1, 40);
+    for (int i = 0; i < elements; ++i) AddElement(rs, materials);
+    s.DiffuseModel = Chance(0.5) ? dmInterpolated : dmFlat;
+    s.RenderMode = Chance(0.85) ? rmSolid : rmWired;
+    s.AmbientFixed = Chance(0.1) ? static_cast<int32_t>(random_()) : Int(0, 65536);
+    s.DiffuseFixed = Chance(0.1) ? static_cast<int32_t>(random_()) : Int(0, 65536);
+    const T3DVector light = Vec(Uniform(-500, 500), Uniform(-500, 500), Uniform(-500, 500));
+    s.SetLight(&light, nullptr);
+    s.RenderEnabled = true;
+  }
+
+private:
+  void AddElement(RenderScene& rs, int materials) {
+    T3DScene& s = rs.Scene();
+    const double reach = Chance(0.1) ? 400 : Chance(0.2) ? 20 : 4;
+    const double cx = Uniform(-6, 6), cy = Uniform(-5, 5);
+    const double cz = Chance(0.05) ? Uniform(250, 320) : Uniform(-40, 40);
+    const bool line = Chance(0.15);
+    const int n = line ? Int(1, 6) : Int(3, Chance(0.1) ? 30 : 6);
+    std::vector<T3DVector> points;
+    if (!line && Chance(0.7)) {
+      // A convex outline: points on a circle in angle order.
+      std::vector<double> angles;
+      for (int k = 0; k < n; ++k) angles.push_back(Uniform(0, 2 * std::numbers::pi));
+      std::sort(angles.begin(), angles.end());
+      const double z = cz + (Chance(0.3) ? 0 : Uniform(-2, 2));
+      for (double a : angles)
+        points.push_back(Vec(cx + reach * std::cos(a), cy + reach * std::sin(a), z + Uniform(-1, 1) * reach / 10));
+    } else {
+      for (int k = 0; k < n; ++k) points.push_back(Point(cx, cy, cz, reach));
+    }
+    TElement& e = rs.AddElement(line ? ekLine : ekFace, points, Int(1, materials));
+    for (int k = 0; k < n; ++k) {
+      const double scale = Chance(0.05) ? 1e6 : 1;
+      s.AddNormal(Vec(Uniform(-1, 1) * scale, Uniform(-1, 1) * scale, Uniform(-1, 1) * scale));
+      e.NormalIndexes[k] = s.NormalCount - 1;
+      const double range = Chance(0.1) ? 300 : 2;
+      s.AddTexCoord(Vec(Uniform(-range, range), Uniform(-range, range), 0));
+      e.TexCoordIndexes[k] = s.TexCoordCount - 1;
+    }
+    e.HasNormals = e.HasTexCoords = true;
+    e.ComputeNormal();
+  }
+
+  std::mt19937 random_;
+};
+
+struct Frame {
+  std::vector<uint8_t> pixels;
+  std::vector<int64_t> depths;
+};
+
+Frame Capture(const T3DScene& s) {
+  const TBitmap24& f = s.FrameBuffer;
+  Frame frame;
+  for (int y = 0; y < f.Height(); ++y)
+    frame.pixels.insert(frame.pixels.end(), f.ScanLine(y), f.ScanLine(y) + 3 * f.Width());
+  if (s.RenderMode == rmSolid) frame.depths = s.ZBuffer;
+  return frame;
+}
+
+TEST(RasterizerDifferential, RandomScenesMatchTheReferenceBitForBit) {
+  static reference::TWork work;
+  int drawnScenes = 0;
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    RandomScene random(seed);
+    const int width = seed % 7 == 0 ? random.Int(1, 40) : random.Int(200, 420);
+    const int height = seed % 7 == 0 ? random.Int(1, 40) : random.Int(150, 320);
+    RenderScene rs(width, height);
+    random.Build(rs);
+    rs.Render();
+    const Frame fast = Capture(rs.Scene());
+    reference::Render(rs.Scene(), work);
+    const Frame plain = Capture(rs.Scene());
+    ASSERT_TRUE(fast.pixels == plain.pixels) << "seed " << seed;
+    ASSERT_TRUE(fast.depths == plain.depths) << "seed " << seed;
+    if (!rs.Drawn().empty()) ++drawnScenes;
+  }
+  // The scenes are meant to show something: most of them must.
+  EXPECT_GT(drawnScenes, 300);
+}
+
+}  // namespace
