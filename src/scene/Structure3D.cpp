@@ -1,5 +1,7 @@
 #include "scene/Structure3D.h"
 
+#include <utility>
+
 #include "render/RasterWork.h"
 
 // ---- TElement ----
@@ -31,12 +33,34 @@ void TElement::ComputeNormal() {
 // ---- groups ----
 
 TGroup* TBaseGroup::FindOrAddGroup(const std::string& name, int32_t& groupCount) {
-  for (auto& group : Items)
-    if (group->Name == name) return group.get();
+  if (const auto found = firstNamed_.find(name); found != firstNamed_.end()) return found->second;
   if (groupCount >= MaxGroups) throw ELoaderError("Number of Groups out of limits");
   Items.push_back(std::make_unique<TGroup>(name));
   ++groupCount;
+  firstNamed_[name] = Items.back().get();
   return Items.back().get();
+}
+
+// A rename may make another child the first of the old name or of the new.
+void TBaseGroup::RenameGroup(TGroup& child, const std::string& name) {
+  const std::string old = std::exchange(child.Name, name);
+  IndexFirstNamed(old);
+  IndexFirstNamed(name);
+}
+
+void TBaseGroup::IndexFirstNamed(const std::string& name) {
+  for (const auto& group : Items) {
+    if (group->Name == name) {
+      firstNamed_[name] = group.get();
+      return;
+    }
+  }
+  firstNamed_.erase(name);
+}
+
+void TBaseGroup::ClearGroups() {
+  Items.clear();
+  firstNamed_.clear();
 }
 
 void TGroup::AddElementIndex(int32_t elementIndex) {
@@ -45,23 +69,27 @@ void TGroup::AddElementIndex(int32_t elementIndex) {
   ++IndexCount;
 }
 
-TMainGroup::TMainGroup() { CurrentGroup = FindOrAddGroup("default", GroupCount); }
+TMainGroup::TMainGroup() { Clear(); }
 
 void TMainGroup::Clear() {
-  Items.clear();
+  ClearGroups();
   GroupCount = 0;
   CurrentGroup = FindOrAddGroup("default", GroupCount);
+  currentParent_ = this;
+  currentDepth_ = 1;
 }
 
 void TMainGroup::SelectGroup(bool first, const std::string& name) {
-  if (first) {
-    if (Items.size() == 1 && CurrentGroup->Name == "default")
-      CurrentGroup->Name = name;
-    else
-      CurrentGroup = FindOrAddGroup(name, GroupCount);
-  } else {
-    CurrentGroup = CurrentGroup->FindOrAddGroup(name, GroupCount);
+  if (first && Items.size() == 1 && CurrentGroup->Name == "default") {
+    currentParent_->RenameGroup(*CurrentGroup, name);
+    return;
   }
+  TBaseGroup& parent = first ? static_cast<TBaseGroup&>(*this) : *CurrentGroup;
+  const int32_t depth = first ? 1 : currentDepth_ + 1;
+  if (depth > MaxGroupDepth) throw ELoaderError("Number of Groups out of limits");
+  CurrentGroup = parent.FindOrAddGroup(name, GroupCount);
+  currentParent_ = &parent;
+  currentDepth_ = depth;
 }
 
 // ---- T3DScene ----

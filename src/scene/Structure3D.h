@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Bitmap24.h"
@@ -24,10 +25,12 @@ constexpr int MaxElements = 5000;
 constexpr int MaxMaterials = 100;
 constexpr int MaxElementVertices = 300;
 constexpr int MaxGroupElements = 5000;
-// Groups in the whole tree, "default" included. Each name of a group
-// statement may nest one more, so without a bound one long statement would
-// build a tree too deep to walk or free.
+// Groups in the whole tree, "default" included, and groups on one path
+// from the top. Each name of a group statement may add one more, nested in
+// the one before, so without bounds one long statement would build a tree
+// too large to hold or too deep to walk.
 constexpr int MaxGroups = 5000;
+constexpr int MaxGroupDepth = 100;
 
 constexpr uint8_t ekLine = 2;
 constexpr uint8_t ekFace = 3;
@@ -64,8 +67,17 @@ public:
   // none; `groupCount` counts the groups created and raises ELoaderError
   // past MaxGroups.
   TGroup* FindOrAddGroup(const std::string& name, int32_t& groupCount);
+  void RenameGroup(TGroup& child, const std::string& name);
+  void ClearGroups();
 
   std::vector<std::unique_ptr<TGroup>> Items;
+
+private:
+  void IndexFirstNamed(const std::string& name);
+
+  // The first child of each name: a file may hold thousands of groups side
+  // by side and select them again and again.
+  std::unordered_map<std::string, TGroup*> firstNamed_;
 };
 
 class TGroup : public TBaseGroup {
@@ -88,6 +100,11 @@ public:
 
   TGroup* CurrentGroup = nullptr;
   int32_t GroupCount = 0;
+
+private:
+  // Where CurrentGroup sits: the group that holds it, and how deep.
+  TBaseGroup* currentParent_ = this;
+  int32_t currentDepth_ = 1;
 };
 
 constexpr int32_t ckRGB = 0;

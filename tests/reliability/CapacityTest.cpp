@@ -27,24 +27,22 @@ std::string Repeat(const std::string& unit, int count) {
   return text;
 }
 
-// A file whose `unit` appears `limit` times fills one capacity exactly.
+// A file that fills one capacity exactly with `limit` entries.
 struct ObjCapacity {
   const char* name;
-  std::string prefix;
-  std::string unit;
-  std::string suffix;
+  std::string (*file)(int entries);
   int limit;
   const char* message;
-  bool inLibrary = false;  // the units go into the material library
+  bool inLibrary = false;  // the text is the material library's
 };
 
 class ObjCapacities : public testing::TestWithParam<ObjCapacity> {
 protected:
-  bool Parse(int count) {
+  bool Parse(int entries) {
     const ObjCapacity& c = GetParam();
-    const std::string body = c.prefix + Repeat(c.unit, count) + c.suffix;
-    testsupport::WriteText(dir.File("lib.mtl"), c.inLibrary ? body : "");
-    testsupport::WriteText(dir.File("model.obj"), c.inLibrary ? "mtllib lib.mtl\n" : body);
+    const std::string text = c.file(entries);
+    testsupport::WriteText(dir.File("lib.mtl"), c.inLibrary ? text : "");
+    testsupport::WriteText(dir.File("model.obj"), c.inLibrary ? "mtllib lib.mtl\n" : text);
     return parser.ParseFile(dir.File("model.obj"), *scene);
   }
 
@@ -65,26 +63,39 @@ const std::string Triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
 INSTANTIATE_TEST_SUITE_P(
     Scene, ObjCapacities,
     testing::Values(
-        ObjCapacity{"Vertices", "", "v 0 0 0\n", "", MaxVertices, "Number of Vertices out of limits"},
-        ObjCapacity{"Normals", "", "vn 0 0 1\n", "", MaxVertices, "Number of Vertices Normal Average out of limits"},
-        ObjCapacity{"TexCoords", "", "vt 0 0\n", "", MaxVertices, "Number of Vertices Texture out of limits"},
-        ObjCapacity{"ParamVertices", "", "vp 0\n", "", MaxVertices,
+        ObjCapacity{"Vertices", [](int n) { return Repeat("v 0 0 0\n", n); }, MaxVertices,
+                    "Number of Vertices out of limits"},
+        ObjCapacity{"Normals", [](int n) { return Repeat("vn 0 0 1\n", n); }, MaxVertices,
+                    "Number of Vertices Normal Average out of limits"},
+        ObjCapacity{"TexCoords", [](int n) { return Repeat("vt 0 0\n", n); }, MaxVertices,
+                    "Number of Vertices Texture out of limits"},
+        ObjCapacity{"ParamVertices", [](int n) { return Repeat("vp 0\n", n); }, MaxVertices,
                     "Number of Vertices Parameter Space out of limits"},
-        ObjCapacity{"Elements", Triangle, "f 1 2 3\n", "", MaxElements, "Number of Elements out of limits"},
-        ObjCapacity{"ElementVertices", Triangle + "f", " 1", "\n", MaxElementVertices,
-                    "Number of Vertex per Element out of limits"},
-        // 99 libraries' materials and "default".
-        ObjCapacity{"Materials", "", "newmtl mat\n", "", MaxMaterials - 1, "Number of Materials out of limits", true},
+        ObjCapacity{"Elements", [](int n) { return Triangle + Repeat("f 1 2 3\n", n); }, MaxElements,
+                    "Number of Elements out of limits"},
+        ObjCapacity{"ElementVertices", [](int n) { return Triangle + "f" + Repeat(" 1", n) + "\n"; },
+                    MaxElementVertices, "Number of Vertex per Element out of limits"},
+        // The library's materials and "default".
+        ObjCapacity{"Materials", [](int n) { return Repeat("newmtl mat\n", n); }, MaxMaterials - 1,
+                    "Number of Materials out of limits", true},
         // The first name renames "default"; each further one nests a group
-        // inside the one before.
-        ObjCapacity{"NestedGroups", Triangle + "g", " a", "\nf 1 2 3\n", MaxGroups, "Number of Groups out of limits"}),
+        // in the one before.
+        ObjCapacity{"GroupDepth", [](int n) { return Triangle + "g" + Repeat(" a", n) + "\nf 1 2 3\n"; },
+                    MaxGroupDepth, "Number of Groups out of limits"},
+        ObjCapacity{"Groups",
+                    [](int n) {
+                      std::string text = Triangle;
+                      for (int i = 0; i < n; ++i) text += "g g" + std::to_string(i) + "\nf 1 2 3\n";
+                      return text;
+                    },
+                    MaxGroups, "Number of Groups out of limits"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A group statement at the limit is one chain of MaxGroups groups, each
+// A group statement as deep as the limit is one chain of groups, each
 // holding the next, and the faces after it go into the last.
-TEST(Groups, AStatementOfThousandsOfNamesNestsThemAll) {
+TEST(Groups, AStatementAtTheDepthLimitNestsEveryName) {
   TempDir dir;
-  testsupport::WriteText(dir.File("deep.obj"), Triangle + "g" + Repeat(" a", MaxGroups) + "\nf 1 2 3\n");
+  testsupport::WriteText(dir.File("deep.obj"), Triangle + "g" + Repeat(" a", MaxGroupDepth) + "\nf 1 2 3\n");
   auto scene = std::make_unique<T3DScene>();
   TObjParser parser;
   ASSERT_TRUE(parser.ParseFile(dir.File("deep.obj"), *scene)) << parser.ErrorMessage;
@@ -95,7 +106,7 @@ TEST(Groups, AStatementOfThousandsOfNamesNestsThemAll) {
     group = group->Items[0].get();
     ++depth;
   }
-  EXPECT_EQ(depth, MaxGroups);
+  EXPECT_EQ(depth, MaxGroupDepth);
   EXPECT_EQ(group, scene->MainGroup.CurrentGroup);
   EXPECT_EQ(scene->MainGroup.CurrentGroup->ElementIndexes, std::vector<int32_t>{0});
 }

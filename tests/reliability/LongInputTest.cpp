@@ -1,6 +1,7 @@
-// Inputs far beyond any real model: a line of 100 MB and a group statement
-// of thousands of names are read to their end, with the line numbers still
-// right after them, in time that grows linearly with their length.
+// Inputs far beyond any real model: lines of 100 MB, of tokens, of group
+// names or of group statements, are read to their end, with the line
+// numbers still right after them, in time that grows linearly with their
+// length.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -92,36 +93,20 @@ INSTANTIATE_TEST_SUITE_P(
         LongCase{"MtlLine", [](size_t) { return std::string("mtllib lib.mtl\n"); },
                  [](size_t n) { return "newmtl a\nKe" + Filled(" 1.5 name -x 2.5/ _", n) + "\nKd 1 0\n"; },
                  "Invalid Material Definition at line: 3"},
-        // Past the last group the tree may hold, each name is refused at
-        // once, however many follow.
+        // One statement nesting names deeper than the tree may go.
         LongCase{"GroupNames", [](size_t n) { return "g" + Filled(" a", n) + "\n"; },
-                 [](size_t) { return std::string(); }, "Number of Groups out of limits"}),
+                 [](size_t) { return std::string(); }, "Number of Groups out of limits"},
+        // Groups side by side, as many as the tree holds in the whole
+        // length, selected again and again: each is found at once however
+        // many there are.
+        LongCase{"GroupStatements",
+                 [](size_t n) {
+                   std::string cycle;
+                   for (size_t i = 0; i < MaxGroups * (n / 1024) / (LongLine / 1024); ++i)
+                     cycle += " g n" + std::to_string(i);
+                   return Filled(cycle, n) + "\nf 1 2 3\n";
+                 },
+                 [](size_t) { return std::string(); }, "Face Definition Error at line: 2"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Within the limit, a statement of thousands of names builds as many nested
-// groups, in time linear in their number.
-TEST(LongGroupStatement, NestsItsNamesInLinearTime) {
-  TempDir dir;
-  auto scene = std::make_unique<T3DScene>();
-  TObjParser parser;
-  const auto secondsPerParse = [&](int names) {
-    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng";
-    for (int i = 0; i < names; ++i) text += " g" + std::to_string(i);
-    testsupport::WriteText(dir.File("deep.obj"), text + "\nf 1 2 3\n");
-    int parses = 0;
-    const double start = UserSeconds();
-    double spent = 0;
-    do {
-      EXPECT_TRUE(parser.ParseFile(dir.File("deep.obj"), *scene)) << parser.ErrorMessage;
-      EXPECT_EQ(scene->MainGroup.GroupCount, names);
-      ++parses;
-      spent = UserSeconds() - start;
-    } while (spent < 0.2);
-    return spent / parses;
-  };
-  const double quarter = secondsPerParse(MaxGroups / 4);
-  const double whole = secondsPerParse(MaxGroups);
-  EXPECT_LT(whole, 8 * quarter) << "a quarter took " << quarter << " s, the whole " << whole << " s";
-}
 
 }  // namespace
