@@ -78,8 +78,9 @@ void ObjSeeds(const fs::path& dir) {
   withLibrary += '\0';
   withLibrary += "newmtl first\nKd 1 0 0\nmap_Kd -s 1 1 tex.jpg\n";
   Save(dir / "own_library.obj", withLibrary);
-  // Found faulty: one name more than the group tree holds, each nested in
-  // the one before, once overflowed the stack when the tree was freed.
+  // Found faulty: a statement of thousands of names, each nested in the one
+  // before; some hundred thousand once overflowed the stack when the tree
+  // was freed.
   std::string deep = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng";
   for (int i = 0; i <= MaxGroups; ++i) deep += " a";
   Save(dir / "deep_groups.obj", deep + "\nf 1 2 3\n");
