@@ -294,8 +294,14 @@ void FillPixels(TSpan s, const TFaceStyle& style, uint8_t* row, int64_t* depths)
 }
 
 // Steps the span to its first pixel inside the buffer and stops it at the
-// buffer's right edge.
+// buffer's right edge. A span that ends left of the buffer draws nothing and
+// is not stepped: its steps carried far past its own end could leave the
+// 64-bit range.
 void ClipSpan(TSpan& s, int64_t width) {
+  if (s.X1 <= 0) {
+    s.X0 = s.X1;
+    return;
+  }
   if (s.X0 < 0) {
     const int64_t skip = -s.X0;
     s.Depth += s.DepthStep * skip;
