@@ -217,7 +217,7 @@ void TObjParser::Finish() {
   if (VertexOrder == 1) ReverseWindings();
   for (int32_t e = 0; e < Scene->ElementCount; ++e)
     if (Scene->Elements[e]->Kind == ekFace) Scene->Elements[e]->ComputeNormal();
-  ComputeBoundingBox();
+  Scene->ExtendBoundingBox();
 }
 
 // Indexes may point forward in the file, so they can only be checked once
@@ -265,20 +265,6 @@ void TObjParser::ReverseWindings() {
     normal.x = -normal.x;
     normal.y = -normal.y;
     normal.z = -normal.z;
-  }
-}
-
-// Starts from the zero box, so the box always holds the origin.
-void TObjParser::ComputeBoundingBox() {
-  T3DScene& s = *Scene;
-  for (int32_t i = 0; i < s.VertexCount; ++i) {
-    const T3DVector& v = s.Vertices[i];
-    if (v.x < s.MinX) s.MinX = v.x;
-    if (v.x > s.MaxX) s.MaxX = v.x;
-    if (v.y < s.MinY) s.MinY = v.y;
-    if (v.y > s.MaxY) s.MaxY = v.y;
-    if (v.z < s.MinZ) s.MinZ = v.z;
-    if (v.z > s.MaxZ) s.MaxZ = v.z;
   }
 }
 

@@ -63,7 +63,6 @@ private:
   void CheckIndexes() const;
   void FlipTexCoords();
   void ReverseWindings();
-  void ComputeBoundingBox();
 
   [[noreturn]] void Fail(const char* message, int32_t mark) const;
 

@@ -274,15 +274,7 @@ void TOptimizedParser::FinishLoad() {
   T3DScene& scene = *Scene;
   for (int32_t e = 0; e < scene.ElementCount; ++e)
     if (scene.Elements[e]->Kind == ekFace) scene.Elements[e]->ComputeNormal();
-  for (int32_t i = 0; i < scene.VertexCount; ++i) {
-    const T3DVector& v = scene.Vertices[i];
-    if (v.z < scene.MinZ) scene.MinZ = v.z;
-    if (v.z > scene.MaxZ) scene.MaxZ = v.z;
-    if (v.y < scene.MinY) scene.MinY = v.y;
-    if (v.y > scene.MaxY) scene.MaxY = v.y;
-    if (v.x < scene.MinX) scene.MinX = v.x;
-    if (v.x > scene.MaxX) scene.MaxX = v.x;
-  }
+  scene.ExtendBoundingBox();
 }
 
 // ---- fields ----

@@ -196,3 +196,15 @@ bool T3DScene::AllFacesTriangular() const {
     if (Elements[e]->Kind == ekFace && Elements[e]->VertexCount > 3) return false;
   return true;
 }
+
+void T3DScene::ExtendBoundingBox() {
+  for (int32_t i = 0; i < VertexCount; ++i) {
+    const T3DVector& v = Vertices[i];
+    if (v.x < MinX) MinX = v.x;
+    if (v.x > MaxX) MaxX = v.x;
+    if (v.y < MinY) MinY = v.y;
+    if (v.y > MaxY) MaxY = v.y;
+    if (v.z < MinZ) MinZ = v.z;
+    if (v.z > MaxZ) MaxZ = v.z;
+  }
+}

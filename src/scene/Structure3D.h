@@ -206,6 +206,9 @@ public:
   bool HasTexCoordsBelowZero() const;
   bool HasTexCoordsAboveOne() const;
   bool AllFacesTriangular() const;
+  // Grows the bounding box to hold every vertex in use. The box is not reset
+  // first: importers start from the zero box, so it always holds the origin.
+  void ExtendBoundingBox();
 
   // ---- render state (render/Camera.cpp, render/Rasterizer.cpp) ----
   // Absent vectors are passed as nullptr.
