@@ -85,7 +85,8 @@ struct Writer {
   // The line the report ends its failure with, when there is one.
   const char* reportLine = nullptr;
   bool prefixOnly = false;
-  // The parts of a file go beside it, so its folder always exists.
+  // The command reads a file of its own from the folder: the file to split,
+  // beside which the parts go.
   bool needsOwnFolder = false;
   // The configuration's folder is made when missing, so that a first start
   // can save it.
@@ -253,8 +254,6 @@ const Writer Writers[] = {
 
 TEST_P(OutputFaults, TheWriterFailsWithItsMessageAndLeavesThePreviousFile) {
   const auto& [writer, fault] = GetParam();
-  if (fault == Fault::MissingFolder && writer.needsOwnFolder) GTEST_SKIP() << "the parts go beside their source";
-
   const std::string folder = dir.File(fault == Fault::MissingFolder ? "absent/deeper" : "out");
   const std::string target = folder + "/" + writer.target;
   if (fault != Fault::MissingFolder) fs::create_directory(folder);
@@ -322,13 +321,19 @@ TEST_P(OutputFaults, TheWriterFailsWithItsMessageAndLeavesThePreviousFile) {
   EXPECT_EQ(Listing(folder), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, OutputFaults,
-                         testing::Combine(testing::ValuesIn(Writers),
-                                          testing::Values(Fault::None, Fault::MissingFolder, Fault::FolderAsTarget,
-                                                          Fault::ReadOnlyTarget, Fault::FullDevice, Fault::FullDisk)),
-                         [](const auto& info) {
-                           return std::string(std::get<Writer>(info.param).name) + "_" +
-                                  FaultName(std::get<Fault>(info.param));
-                         });
+// Every writer under every fault, but the parts of a file beside a missing
+// folder: they go beside the file, whose folder exists.
+std::vector<std::tuple<Writer, Fault>> Cases() {
+  std::vector<std::tuple<Writer, Fault>> cases;
+  for (const Writer& writer : Writers)
+    for (Fault fault : {Fault::None, Fault::MissingFolder, Fault::FolderAsTarget, Fault::ReadOnlyTarget,
+                        Fault::FullDevice, Fault::FullDisk})
+      if (!(writer.needsOwnFolder && fault == Fault::MissingFolder)) cases.emplace_back(writer, fault);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, OutputFaults, testing::ValuesIn(Cases()), [](const auto& info) {
+  return std::string(std::get<Writer>(info.param).name) + "_" + FaultName(std::get<Fault>(info.param));
+});
 
 }  // namespace
