@@ -402,6 +402,21 @@ void DrawDepthSegment(const TDepthPen& pen, const TScreenPoint& a, const TScreen
     DepthSegmentAlongX(pen, a, b);
 }
 
+// Elements are large, each list of indexes on lines of its own: the lines a
+// face reads are fetched a few elements ahead, so that drawing one face
+// overlaps the memory reads of the next.
+constexpr int32_t PrefetchDistance = 4;
+
+void PrefetchElement(const std::vector<std::unique_ptr<TElement>>& elements, int32_t index, int32_t count) {
+  if (index >= count) return;
+  const TElement& e = *elements[index];
+  __builtin_prefetch(&e.Kind);
+  __builtin_prefetch(e.VertexIndexes);
+  __builtin_prefetch(e.NormalIndexes);
+  __builtin_prefetch(e.TexCoordIndexes);
+  __builtin_prefetch(&e.VertexCount);
+}
+
 }  // namespace
 
 void T3DScene::Render() {
@@ -417,8 +432,10 @@ void T3DScene::Render() {
     for (int32_t i = 0; i < ElementCount; ++i) DrawElementWire(i);
   } else if (RenderMode == rmSolid) {
     StartSolidFrame(*this, *RasterWork);
-    for (int32_t i = 0; i < ElementCount; ++i)
+    for (int32_t i = 0; i < ElementCount; ++i) {
+      PrefetchElement(Elements, i + PrefetchDistance, ElementCount);
       if (Elements[i]->Kind == ekFace) DrawFace(i);
+    }
     for (int32_t i = 0; i < ElementCount; ++i)
       if (Elements[i]->Kind == ekLine) DrawLine(i);
     FinishSolidFrame(*this, *RasterWork);
