@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/WaveFrontParser.h"
@@ -73,6 +74,27 @@ void BM_TObjParser(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * FileSystem::FileSize(File().Path()));
 }
 
+// The tokenizer alone over the same text, to tell its share from the parser's.
+void BM_Tokenizer(benchmark::State& state) {
+  std::vector<uint8_t> bytes;
+  if (!FileSystem::ReadFile(File().Path(), bytes)) state.SkipWithError("cannot read");
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  TTokenizer tokenizer(ObjSyntax);
+  int64_t tokens = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tokenizer.SetText(text);
+    state.ResumeTiming();
+    do {
+      tokenizer.NextToken();
+      ++tokens;
+    } while (tokenizer.TokenType != tkEndOfFile);
+    benchmark::DoNotOptimize(tokenizer.TokenValue);
+  }
+  state.counters["tokens"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kAvgIterations);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
 void BM_TinyObjLoader(benchmark::State& state) {
   for (auto _ : state) {
     tinyobj::attrib_t attrib;
@@ -96,6 +118,7 @@ void BM_ReadFile(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TObjParser)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TinyObjLoader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond);
 

@@ -77,7 +77,7 @@ void TMtlParser::Colour(TMColor& k) {
   double v[3] = {0, 0, 0};
   if (TokenType == tkNumber) {
     k.Kind = ckRGB;
-    const int count = ReadNumbers(v);
+    const int count = ReadNumbers(v, 3);
     if (count == 2) Fail(DefinitionError, mark);
     if (count == 1) v[1] = v[2] = v[0];
     k.RGB = {v[0], v[1], v[2], 0};
@@ -100,7 +100,7 @@ void TMtlParser::Colour(TMColor& k) {
   } else if (TokenType == MtlKeyword::XYZ) {
     k.Kind = ckXYZ;
     NextToken();
-    const int count = ReadNumbers(v);
+    const int count = ReadNumbers(v, 3);
     if (count == 0 || count == 2) Fail(DefinitionError, mark);
     if (count == 1) v[1] = v[2] = v[0];
     k.XYZ = {v[0], v[1], v[2], 0};
@@ -182,7 +182,7 @@ void TMtlParser::SwitchOption(bool& field, int32_t mark) {
 void TMtlParser::TripleOption(TUVW& field, int32_t mark) {
   NextToken();
   double v[3] = {0, 0, 0};
-  if (ReadNumbers(v) == 0) Fail(DefinitionError, mark);
+  if (ReadNumbers(v, 3) == 0) Fail(DefinitionError, mark);
   field = {v[0], v[1], v[2]};
 }
 
@@ -225,15 +225,6 @@ bool TMtlParser::LoadTexture(const std::string& path, TBitmap24& bitmap) {
   } catch (const std::exception&) {
   }
   return false;
-}
-
-int TMtlParser::ReadNumbers(double (&k)[3]) {
-  int count = 0;
-  while (TokenType == tkNumber && count < 3) {
-    k[count++] = TokenValue;
-    NextToken();
-  }
-  return count;
 }
 
 double TMtlParser::ExpectNumber(int32_t mark) {

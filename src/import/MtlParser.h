@@ -49,8 +49,6 @@ private:
   void SkipUnusable();
   bool UnknownOption() const;
 
-  // Reads up to three numbers from the current token on; returns how many.
-  int ReadNumbers(double (&k)[3]);
   double ExpectNumber(int32_t mark);
   [[noreturn]] void Fail(const char* message, int32_t mark) const;
 };

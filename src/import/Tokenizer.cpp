@@ -1,5 +1,7 @@
 #include "import/Tokenizer.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +12,7 @@
 namespace {
 
 constexpr uint8_t EndOfText = 26;
+constexpr size_t TextPadding = 2;
 
 constexpr int8_t N = tsNumber;
 constexpr int8_t W = tsWord;
@@ -95,6 +98,7 @@ constexpr std::string_view MtlKeywords[] = {
     "-BLENDU",  "-BLENDV",    "-CC",         "-CLAMP",     "-MM",       "-TEXTRES",   "-S",
     "-T",       "-O",         "-IMFCHAN",    "-BM",        "-BOOST",    "-TYPE",
 };
+static_assert(std::size(MtlKeywords) <= 64, "a dictionary entry is one bit of a candidate mask");
 static_assert(std::size(MtlKeywords) == 55 && MtlKeyword::TYPE == 358 && MtlKeyword::TR == 344);
 
 constexpr auto MtlDictionary = [] {
@@ -124,46 +128,22 @@ bool FromChars(std::string_view text, double& value) {
   return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
-// M followed by N more digits, N small enough for the result to fit.
-inline uint64_t Digits(const uint8_t* p, int32_t n, uint64_t m = 0) {
-  for (int32_t i = 0; i < n; ++i) m = m * 10 + uint64_t(p[i] - '0');
-  return m;
-}
-
 constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 }  // namespace
 
-// The automaton has already cut the number into its parts: the states it
-// entered say where the integer digits, the point, the fraction and the
-// exponent begin. Up to 19 digits with a power of ten up to 22 convert
-// exactly in one multiplication or division (both operands are exact
-// doubles); the rest goes the long way.
-inline bool TTokenizer::NumberValue(int last, int32_t end) {
-  const uint8_t* t = text_.data();
-  const int32_t intStart = entered_[stInteger];
-  int32_t intEnd = end, fracStart = end, fracEnd = end;
-  if (last != stInteger) {
-    intEnd = entered_[stPoint];
-    fracStart = entered_[stFraction];
-    fracEnd = last == stFraction ? end : entered_[stExponent];
-  }
-  const int32_t intDigits = intEnd - intStart, fracDigits = fracEnd - fracStart;
-  int64_t exponent = -int64_t(fracDigits);
-  if (last == stExponentDigits) {
-    int64_t e = 0;
-    for (int32_t p = entered_[stExponentDigits]; p < end && e < 1000; ++p) e = e * 10 + (t[p] - '0');
-    exponent += t[entered_[stExponent] + 1] == '-' ? -e : e;
-  }
-  if (intDigits <= 19 && fracDigits <= 19 - intDigits && exponent >= -22 && exponent <= 22) {
-    const uint64_t mantissa = Digits(t + fracStart, fracDigits, Digits(t + intStart, intDigits));
-    if (mantissa <= (uint64_t(1) << 53)) {
-      const double m = static_cast<double>(mantissa);
-      const double value = exponent < 0 ? m / Powers[-exponent] : m * Powers[exponent];
-      TokenValue = t[tokenStart_] == '-' ? -value : value;
-      return true;
-    }
+// Up to 19 digits with a power of ten up to 22 convert exactly in one
+// multiplication or division (both operands are exact doubles); the rest
+// goes the long way.
+inline bool TTokenizer::NumberValue(const TNumber& n) {
+  if (n.digits <= 19 && n.significand <= (uint64_t(1) << 53) && n.exponent >= -22 && n.exponent <= 22) {
+    const double m = static_cast<double>(n.significand);
+    const double value = n.exponent < 0 ? m / Powers[-n.exponent] : m * Powers[n.exponent];
+    // The sign goes in without a branch: half the numbers of a model are negative.
+    const uint64_t negative = text_[tokenStart_] == '-';
+    TokenValue = std::bit_cast<double>(std::bit_cast<uint64_t>(value) | negative << 63);
+    return true;
   }
   return FromChars(TokenText(), TokenValue);
 }
@@ -183,19 +163,26 @@ TTokenizer::TTokenizer(const TTokenizerSyntax& syntax) : syntax_(syntax) {
   const TClassTable classes = syntax.BuildClasses();
   for (int state = 0; state < syntax.StateCount; ++state)
     for (int c = 0; c < 256; ++c) next_[state][c] = syntax.Transitions[state][classes[Upper(uint8_t(c))]];
+  for (int i = 0; i < syntax.DictionarySize; ++i) {
+    const std::string_view keyword = syntax.Dictionary[i].Keyword;
+    for (int c = 0; c < 256; ++c)
+      if (Upper(uint8_t(c)) == uint8_t(keyword.front())) byFirst_[c] |= uint64_t(1) << i;
+    byLength_[std::min<size_t>(keyword.size(), LongWord)] |= uint64_t(1) << i;
+  }
 }
 
 void TTokenizer::LoadText(const std::string& fileName) {
   FileDir = FileSystem::FileDir(fileName);
   const int64_t size = FileSystem::FileSize(fileName);
-  if (size > 0) text_.reserve(static_cast<size_t>(size) + 4);
+  if (size > 0) text_.reserve(static_cast<size_t>(size) + 2 + TextPadding);
   const bool read = FileSystem::ReadFile(fileName, text_);
   Prepare();
   if (!read) throw EFileError("Cannot open file \"" + fileName + "\"");
 }
 
 void TTokenizer::SetText(std::string_view text) {
-  text_.assign(text.begin(), text.end());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  text_.assign(bytes, bytes + text.size());
   Prepare();
 }
 
@@ -218,19 +205,26 @@ void TTokenizer::Prepare() {
   length_ = static_cast<int32_t>(text_.size());
   // The automaton reads at most two characters past the end, as no state
   // stays where it is on an end-of-text character.
-  text_.insert(text_.end(), 2, EndOfText);
-  read_ = -1;
+  text_.insert(text_.end(), TextPadding, EndOfText);
+  read_ = 0;
   lineEnds_ = countedTo_ = 0;
   TokenType = tkInvalid;
   tokenStart_ = 0;
   tokenLength_ = 0;
 }
 
-inline void TTokenizer::Classify(int8_t result, int last, int32_t end) {
-  switch (result) {
-    case tsNumber:
-      TokenType = NumberValue(last, end) ? tkNumber : tkInvalid;
-      break;
+inline void TTokenizer::EndToken(int32_t start, int32_t end) {
+  read_ = end;
+  tokenStart_ = start < length_ ? start : length_;
+  tokenLength_ = static_cast<size_t>((end < length_ ? end : length_) - tokenStart_);
+}
+
+inline void TTokenizer::SetNumber(const TNumber& number) {
+  TokenType = NumberValue(number) ? tkNumber : tkInvalid;
+}
+
+inline void TTokenizer::Classify(int state, int32_t end) {
+  switch (state) {
     case tsWord:
       TokenType = LookUp(TokenText());
       break;
@@ -246,33 +240,101 @@ inline void TTokenizer::Classify(int8_t result, int last, int32_t end) {
   }
 }
 
-void TTokenizer::NextToken() {
-  const uint8_t* text = text_.data();
+// From the character at `pos`, which entered `state`, over the characters
+// that keep it there; `pos` ends on the character that left it.
+inline int TTokenizer::Run(int state, const uint8_t*& p) const {
+  const int8_t* row = next_[state].data();
+  int next;
+  do next = row[*++p];
+  while (next == state);
+  return next;
+}
+
+// Run for the digit states, which also gather the digits they pass into
+// `value` (modulo 2^64; the caller counts the digits).
+inline int TTokenizer::RunDigits(int state, const uint8_t*& p, uint64_t& value) const {
+  const int8_t* row = next_[state].data();
+  uint64_t v = value;
+  unsigned c = *p;
+  int next;
+  do {
+    v = v * 10 + (c & 0x0F);
+    next = row[c = *++p];
+  } while (next == state);
+  value = v;
+  return next;
+}
+
+// The number states in the order a number passes them, gathering its
+// digits and its power of ten. Any other state the table gives ends the
+// scan; the caller goes on from there.
+inline int TTokenizer::ScanNumber(const uint8_t*& p, TNumber& n) const {
+  n = {0, 0, 0};
+  const uint8_t* const intStart = p;
+  int state = RunDigits(stInteger, p, n.significand);
+  n.digits = static_cast<int32_t>(p - intStart);
+  if (state != stPoint) return state;
+  if ((state = next_[stPoint][*++p]) != stFraction) return state;
+  const uint8_t* const fracStart = p;
+  state = RunDigits(stFraction, p, n.significand);
+  n.digits += static_cast<int32_t>(p - fracStart);
+  n.exponent = fracStart - p;
+  if (state != stExponent) return state;
+  bool negative = false;
+  if ((state = next_[stExponent][*++p]) == stExponentSign) {
+    negative = *p == '-';
+    state = next_[stExponentSign][*++p];
+  }
+  if (state != stExponentDigits) return state;
+  const uint8_t* const expStart = p;
+  uint64_t e = 0;
+  state = RunDigits(stExponentDigits, p, e);
+  // Longer exponents are out of the exact range whatever they say.
+  if (p - expStart > 9) e = 1000000000;
+  n.exponent += negative ? -int64_t(e) : int64_t(e);
+  return state;
+}
+
+// NextToken, inlined where tokens are read in a row.
+inline void TTokenizer::Advance() {
+  const uint8_t* const text = text_.data();
   // The character that ended the previous token is read again as this one's first.
-  int32_t pos = read_ < 0 ? 0 : read_;
-  int state, last = 0;
-  int32_t start;
+  const uint8_t* p = text + read_;
+  const uint8_t* start;
+  int state;
   for (;;) {
-    while ((state = next_[0][text[pos]]) == 0) ++pos;
-    start = pos;
-    // Each state runs over the characters that keep it where it is; its row
-    // stays the same meanwhile, so those look-ups do not wait on each other.
-    while (state > 0) {
-      entered_[state] = pos;
-      last = state;
-      const int8_t* row = next_[state].data();
-      int next;
-      do next = row[text[++pos]];
-      while (next == state);
-      state = next;
+    while ((state = next_[0][*p]) == 0) ++p;
+    start = p;
+    while (state > 0 && state != stInteger) state = Run(state, p);
+    if (state == stInteger) {
+      TNumber number;
+      state = ScanNumber(p, number);
+      // A number ends on a character of the text or on the first end-of-text after it.
+      if (state == tsNumber) {
+        read_ = static_cast<int32_t>(p - text);
+        tokenStart_ = static_cast<int32_t>(start - text);
+        tokenLength_ = static_cast<size_t>(p - start);
+        return SetNumber(number);
+      }
+      while (state > 0) state = Run(state, p);
     }
     if (state < 0) break;
-    ++pos;  // a comment ended: back between tokens
+    ++p;  // a comment ended: back between tokens
   }
-  read_ = pos;
-  tokenStart_ = start < length_ ? start : length_;
-  tokenLength_ = static_cast<size_t>((pos < length_ ? pos : length_) - tokenStart_);
-  Classify(static_cast<int8_t>(state), last, pos);
+  const int32_t end = static_cast<int32_t>(p - text);
+  EndToken(static_cast<int32_t>(start - text), end);
+  Classify(state, end);
+}
+
+void TTokenizer::NextToken() { Advance(); }
+
+int32_t TTokenizer::ReadNumbers(double* values, int32_t most) {
+  int32_t count = 0;
+  while (TokenType == tkNumber && count < most) {
+    values[count++] = TokenValue;
+    Advance();
+  }
+  return count;
 }
 
 // The text keeps its line ends as written, yet lines count as if every line
@@ -292,8 +354,13 @@ int32_t TTokenizer::LineAt(int32_t readPosition) const {
   return 1 + ends;
 }
 
+// Entries are tried in dictionary order, but only those that start with
+// the word's first letter and have its length.
 int32_t TTokenizer::LookUp(std::string_view word) const {
-  for (int i = 0; i < syntax_.DictionarySize; ++i)
-    if (SameWord(word, syntax_.Dictionary[i].Keyword)) return syntax_.Dictionary[i].Code;
+  uint64_t candidates = byFirst_[static_cast<uint8_t>(word.front())] & byLength_[std::min<size_t>(word.size(), LongWord)];
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const TDictEntry& entry = syntax_.Dictionary[std::countr_zero(candidates)];
+    if (SameWord(word, entry.Keyword)) return entry.Code;
+  }
   return tkName;
 }

@@ -52,6 +52,7 @@ constexpr int stInteger = 2;
 constexpr int stPoint = 3;
 constexpr int stFraction = 4;
 constexpr int stExponent = 5;
+constexpr int stExponentSign = 6;
 constexpr int stExponentDigits = 7;
 
 // What tells the OBJ tokenizer from the MTL one.
@@ -86,6 +87,9 @@ public:
   void ReleaseText();
 
   void NextToken();
+  // From the current token on, while it is a number and fewer than `most`
+  // are stored: stores its value and reads the next token. Returns the count.
+  int32_t ReadNumbers(double* values, int32_t most);
   // Characters of the current token as written; valid until the next load.
   std::string_view TokenText() const {
     return {reinterpret_cast<const char*>(text_.data()) + tokenStart_, tokenLength_};
@@ -101,23 +105,41 @@ public:
   std::string FileDir;
 
 private:
+  // A number as its states read it: integer and fraction digits as one
+  // significand (exact when `digits` is at most 19), and the power of ten
+  // that scales it.
+  struct TNumber {
+    uint64_t significand;
+    int32_t digits;
+    int64_t exponent;
+  };
+
   void Prepare();
-  void Classify(int8_t result, int last, int32_t end);
-  bool NumberValue(int last, int32_t end);
+  void Advance();
+  int Run(int state, const uint8_t*& p) const;
+  int RunDigits(int state, const uint8_t*& p, uint64_t& value) const;
+  int ScanNumber(const uint8_t*& p, TNumber& number) const;
+  void EndToken(int32_t start, int32_t end);
+  void SetNumber(const TNumber& number);
+  void Classify(int state, int32_t end);
+  bool NumberValue(const TNumber& number);
   int32_t LookUp(std::string_view word) const;
 
   const TTokenizerSyntax& syntax_;
   // Next state for each state and character, the class table folded in.
   std::array<std::array<int8_t, 256>, MaxStates> next_{};
+  // Dictionary entries (one bit each) by the first character of a word, as
+  // written, and by its length, the last length standing for all longer.
+  static constexpr size_t LongWord = 16;
+  std::array<uint64_t, 256> byFirst_{};
+  std::array<uint64_t, LongWord + 1> byLength_{};
   // The text, then a line end if the last line had none, then end-of-text
   // characters that the automaton may read past the end.
   std::vector<uint8_t> text_;
   int32_t length_ = 0;
-  int32_t read_ = -1;  // last position read; everything before it has been read
+  int32_t read_ = 0;  // last position read; everything before it has been read
   int32_t tokenStart_ = 0;
   size_t tokenLength_ = 0;
-  // Where the current token entered each state.
-  int32_t entered_[MaxStates] = {};
   // Line ends counted so far, up to (not including) countedTo_.
   mutable int32_t lineEnds_ = 0;
   mutable int32_t countedTo_ = 0;

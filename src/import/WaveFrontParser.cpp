@@ -88,11 +88,7 @@ void TObjParser::ReadParamVertex() {
 
 void TObjParser::ReadNumbers(double* k, int least, int most, const char* message) {
   NextToken();
-  int count = 0;
-  while (TokenType == tkNumber && count < most) {
-    k[count++] = TokenValue;
-    NextToken();
-  }
+  const int count = TTokenizer::ReadNumbers(k, most);
   if (count < least || (count == most && TokenType == tkNumber)) Fail(message, ReadPosition());
 }
 
