@@ -48,6 +48,8 @@ void ByteStream::WriteBEDouble(double v) {
 
 void ByteStream::Read(void* bytes, size_t count) {
   if (count > Remaining()) throw EStreamError("Stream read error");
+  // An empty destination or stream may have no memory at all to copy from.
+  if (count == 0) return;
   std::memcpy(bytes, data_.data() + pos_, count);
   pos_ += count;
 }
