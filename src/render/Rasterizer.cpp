@@ -264,7 +264,15 @@ struct TSpan {
   int64_t Intensity, IntensityStep;
 };
 
-template <bool Textured, bool Interpolated>
+// Shade of one channel under an intensity that the span's range check has
+// shown to need neither the modulo nor the hold at 255.
+template <bool Held>
+inline int Shade(uint32_t channel, int64_t intensity) {
+  if constexpr (Held) return ShadeChannel(channel, intensity);
+  return static_cast<int>((channel * static_cast<uint32_t>(intensity)) >> 16);
+}
+
+template <bool Textured, bool Interpolated, bool Held>
 void FillPixels(TSpan s, const TFaceStyle& style, uint8_t* row, int64_t* depths) {
   // Locals, since the pixel stores could otherwise alias the style.
   const TTexelSource texture = style.Texels;
@@ -285,7 +293,7 @@ void FillPixels(TSpan s, const TFaceStyle& style, uint8_t* row, int64_t* depths)
       if constexpr (Textured && !Interpolated)
         PutPixel(row, x, shades[b], shades[g], shades[r]);
       else
-        PutPixel(row, x, ShadeChannel(b, s.Intensity), ShadeChannel(g, s.Intensity), ShadeChannel(r, s.Intensity));
+        PutPixel(row, x, Shade<Held>(b, s.Intensity), Shade<Held>(g, s.Intensity), Shade<Held>(r, s.Intensity));
     }
     s.Depth += s.DepthStep;
     if constexpr (Textured) u += uStep, v += vStep;
@@ -328,11 +336,19 @@ void DrawSpan(const TEdgeRecord& left, const TEdgeRecord& right, int64_t xl, int
     s.IntensityStep = (right.CurrentIntensity - left.CurrentIntensity) / w;
   }
   ClipSpan(s, width);
+  if (s.X0 >= s.X1) return;
+  if (style.Texture && !style.Interpolated) return FillPixels<true, false, true>(s, style, row, depths);
+  // Intensities step linearly, so the span's first and last pixels bound
+  // them all. Up to 65793 a channel of 255 shades to at most 255 and its
+  // product stays below 2^32: then neither the hold nor the modulo acts.
+  const int64_t last = s.Intensity + s.IntensityStep * (s.X1 - 1 - s.X0);
+  const bool held = std::min(s.Intensity, last) < 0 || std::max(s.Intensity, last) > 65793;
   if (style.Texture)
-    style.Interpolated ? FillPixels<true, true>(s, style, row, depths) : FillPixels<true, false>(s, style, row, depths);
+    held ? FillPixels<true, true, true>(s, style, row, depths) : FillPixels<true, true, false>(s, style, row, depths);
+  else if (style.Interpolated)
+    held ? FillPixels<false, true, true>(s, style, row, depths) : FillPixels<false, true, false>(s, style, row, depths);
   else
-    style.Interpolated ? FillPixels<false, true>(s, style, row, depths)
-                       : FillPixels<false, false>(s, style, row, depths);
+    held ? FillPixels<false, false, true>(s, style, row, depths) : FillPixels<false, false, false>(s, style, row, depths);
 }
 
 // ---- polylines ----
