@@ -219,10 +219,6 @@ inline void TTokenizer::EndToken(int32_t start, int32_t end) {
   tokenLength_ = static_cast<size_t>((end < length_ ? end : length_) - tokenStart_);
 }
 
-inline void TTokenizer::SetNumber(const TNumber& number) {
-  TokenType = NumberValue(number) ? tkNumber : tkInvalid;
-}
-
 inline void TTokenizer::Classify(int state, int32_t end) {
   switch (state) {
     case tsWord:
@@ -240,8 +236,8 @@ inline void TTokenizer::Classify(int state, int32_t end) {
   }
 }
 
-// From the character at `pos`, which entered `state`, over the characters
-// that keep it there; `pos` ends on the character that left it.
+// From the character at `p`, which entered `state`, over the characters
+// that keep it there; `p` ends on the character that left it.
 inline int TTokenizer::Run(int state, const uint8_t*& p) const {
   const int8_t* row = next_[state].data();
   int next;
@@ -268,7 +264,7 @@ inline int TTokenizer::RunDigits(int state, const uint8_t*& p, uint64_t& value) 
 // The number states in the order a number passes them, gathering its
 // digits and its power of ten. Any other state the table gives ends the
 // scan; the caller goes on from there.
-inline int TTokenizer::ScanNumber(const uint8_t*& p, TNumber& n) const {
+[[gnu::always_inline]] inline int TTokenizer::ScanNumber(const uint8_t*& p, TNumber& n) const {
   n = {0, 0, 0};
   const uint8_t* const intStart = p;
   int state = RunDigits(stInteger, p, n.significand);
@@ -295,8 +291,9 @@ inline int TTokenizer::ScanNumber(const uint8_t*& p, TNumber& n) const {
   return state;
 }
 
-// NextToken, inlined where tokens are read in a row.
-inline void TTokenizer::Advance() {
+// NextToken, inlined where tokens are read in a row (the number scan is
+// forced inline too: left to itself the compiler keeps both as calls).
+[[gnu::always_inline]] inline void TTokenizer::Advance() {
   const uint8_t* const text = text_.data();
   // The character that ended the previous token is read again as this one's first.
   const uint8_t* p = text + read_;
@@ -314,7 +311,8 @@ inline void TTokenizer::Advance() {
         read_ = static_cast<int32_t>(p - text);
         tokenStart_ = static_cast<int32_t>(start - text);
         tokenLength_ = static_cast<size_t>(p - start);
-        return SetNumber(number);
+        TokenType = NumberValue(number) ? tkNumber : tkInvalid;
+        return;
       }
       while (state > 0) state = Run(state, p);
     }

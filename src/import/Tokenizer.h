@@ -120,7 +120,6 @@ private:
   int RunDigits(int state, const uint8_t*& p, uint64_t& value) const;
   int ScanNumber(const uint8_t*& p, TNumber& number) const;
   void EndToken(int32_t start, int32_t end);
-  void SetNumber(const TNumber& number);
   void Classify(int state, int32_t end);
   bool NumberValue(const TNumber& number);
   int32_t LookUp(std::string_view word) const;
