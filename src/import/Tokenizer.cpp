@@ -108,15 +108,23 @@ constexpr auto MtlDictionary = [] {
   return entries;
 }();
 
+template <class Entries>
+constexpr bool ShorterThan(const Entries& entries, size_t length) {
+  for (const TDictEntry& entry : entries)
+    if (entry.Keyword.size() >= length) return false;
+  return true;
+}
+static_assert(ShorterThan(ObjDictionary, TTokenizer::KeywordLimit) && ShorterThan(MtlDictionary, TTokenizer::KeywordLimit));
+
 constexpr uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
 // Lines count as if each ended in CR LF, so a line end that stops a token
 // stops it with a CR, whichever line end the file holds.
 constexpr int32_t EndingCode(uint8_t c) { return c == '\n' ? '\r' : Upper(c); }
 
-bool SameWord(std::string_view word, std::string_view keyword) {
-  if (word.size() != keyword.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i)
+// For a keyword of the word's length and first letter.
+bool SameRest(std::string_view word, std::string_view keyword) {
+  for (size_t i = 1; i < word.size(); ++i)
     if (Upper(static_cast<uint8_t>(word[i])) != static_cast<uint8_t>(keyword[i])) return false;
   return true;
 }
@@ -167,7 +175,7 @@ TTokenizer::TTokenizer(const TTokenizerSyntax& syntax) : syntax_(syntax) {
     const std::string_view keyword = syntax.Dictionary[i].Keyword;
     for (int c = 0; c < 256; ++c)
       if (Upper(uint8_t(c)) == uint8_t(keyword.front())) byFirst_[c] |= uint64_t(1) << i;
-    byLength_[std::min<size_t>(keyword.size(), LongWord)] |= uint64_t(1) << i;
+    byLength_[keyword.size()] |= uint64_t(1) << i;
   }
 }
 
@@ -355,10 +363,11 @@ int32_t TTokenizer::LineAt(int32_t readPosition) const {
 // Entries are tried in dictionary order, but only those that start with
 // the word's first letter and have its length.
 int32_t TTokenizer::LookUp(std::string_view word) const {
-  uint64_t candidates = byFirst_[static_cast<uint8_t>(word.front())] & byLength_[std::min<size_t>(word.size(), LongWord)];
+  if (word.size() >= KeywordLimit) return tkName;
+  uint64_t candidates = byFirst_[static_cast<uint8_t>(word.front())] & byLength_[word.size()];
   for (; candidates != 0; candidates &= candidates - 1) {
     const TDictEntry& entry = syntax_.Dictionary[std::countr_zero(candidates)];
-    if (SameWord(word, entry.Keyword)) return entry.Code;
+    if (SameRest(word, entry.Keyword)) return entry.Code;
   }
   return tkName;
 }

@@ -76,6 +76,8 @@ int32_t Truncate(double value);
 class TTokenizer {
 public:
   static constexpr int MaxStates = 14;
+  // Every keyword is shorter.
+  static constexpr size_t KeywordLimit = 16;
 
   explicit TTokenizer(const TTokenizerSyntax& syntax);
 
@@ -128,10 +130,9 @@ private:
   // Next state for each state and character, the class table folded in.
   std::array<std::array<int8_t, 256>, MaxStates> next_{};
   // Dictionary entries (one bit each) by the first character of a word, as
-  // written, and by its length, the last length standing for all longer.
-  static constexpr size_t LongWord = 16;
+  // written, and by its length.
   std::array<uint64_t, 256> byFirst_{};
-  std::array<uint64_t, LongWord + 1> byLength_{};
+  std::array<uint64_t, KeywordLimit> byLength_{};
   // The text, then a line end if the last line had none, then end-of-text
   // characters that the automaton may read past the end.
   std::vector<uint8_t> text_;
