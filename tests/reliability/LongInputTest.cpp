@@ -28,9 +28,9 @@ double UserSeconds() {
   return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
 }
 
-// `unit` repeated up to `bytes` bytes.
-std::string Filled(const std::string& unit, size_t bytes) {
-  std::string text;
+// `head`, then `unit` repeated up to `bytes` bytes in all.
+std::string Filled(const std::string& head, const std::string& unit, size_t bytes) {
+  std::string text = head;
   text.reserve(bytes + unit.size());
   while (text.size() < bytes) text += unit;
   return text;
@@ -88,13 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
     Readers, LongInputs,
     testing::Values(
         LongCase{"ObjLine",
-                 [](size_t n) { return "o" + Filled(" name 1.5 / x 12ab -", n) + "\nf 1 2 3\n"; },
+                 [](size_t n) { return Filled("o", " name 1.5 / x 12ab -", n) + "\nf 1 2 3\n"; },
                  [](size_t) { return std::string(); }, "Face Definition Error at line: 2"},
         LongCase{"MtlLine", [](size_t) { return std::string("mtllib lib.mtl\n"); },
-                 [](size_t n) { return "newmtl a\nKe" + Filled(" 1.5 name -x 2.5/ _", n) + "\nKd 1 0\n"; },
+                 [](size_t n) { return Filled("newmtl a\nKe", " 1.5 name -x 2.5/ _", n) + "\nKd 1 0\n"; },
                  "Invalid Material Definition at line: 3"},
         // One statement nesting names deeper than the tree may go.
-        LongCase{"GroupNames", [](size_t n) { return "g" + Filled(" a", n) + "\n"; },
+        LongCase{"GroupNames", [](size_t n) { return Filled("g", " a", n) + "\n"; },
                  [](size_t) { return std::string(); }, "Number of Groups out of limits"},
         // Groups side by side, as many as the tree holds in the whole
         // length, selected again and again: each is found at once however
@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string cycle;
                    for (size_t i = 0; i < MaxGroups * (n / 1024) / (LongLine / 1024); ++i)
                      cycle += " g n" + std::to_string(i);
-                   return Filled(cycle, n) + "\nf 1 2 3\n";
+                   return Filled("", cycle, n) + "\nf 1 2 3\n";
                  },
                  [](size_t) { return std::string(); }, "Face Definition Error at line: 2"}),
     [](const auto& info) { return std::string(info.param.name); });
