@@ -22,7 +22,7 @@ const char* const FeaturesText =
     "    BMP or JPEG textures.\n"
     "  - Saving and loading of the packed P3D format (.p3d).\n"
     "  - Export of the object with its materials to a Palm database compatible with\n"
-    "    the StreamFileDB specification of the VU++ SDK.\n"
+    "    the StreamFileDB layout of the VU++ SDK.\n"
     "  - Saving of objects to .bin files that can be packed into one Palm database.\n"
     "  - The exported object can be viewed on the handheld with the 3D routine of the\n"
     "    SDK's examples, which draws it exactly as this program does, except for\n"

@@ -19,7 +19,7 @@ namespace {
 
 using namespace optimizertest;
 
-struct ElementSpec {
+struct ElementPlan {
   uint8_t kind;
   int32_t material;
   bool hasTexCoords;
@@ -28,13 +28,13 @@ struct ElementSpec {
   std::vector<int32_t> normals;
 };
 
-struct SceneSpec {
+struct ScenePlan {
   int32_t vertexCount;
   bool optimized;
   bool textured[3];
   std::vector<T3DVector> texCoords;
   std::vector<T3DVector> normals;
-  std::vector<ElementSpec> elements;
+  std::vector<ElementPlan> elements;
 };
 
 // How large the random scenes grow: most elements have up to 5 vertices,
@@ -52,16 +52,16 @@ class SceneGenerator {
 public:
   SceneGenerator(uint32_t seed, SceneLimits limits) : rng_(seed), limits_(limits) {}
 
-  SceneSpec Next() {
-    SceneSpec spec;
-    spec.vertexCount = Chance(0.05) ? 0 : 1;
-    spec.optimized = Chance(0.03);
-    for (bool& t : spec.textured) t = Chance(0.5);
-    spec.texCoords = Entries();
-    spec.normals = Entries();
+  ScenePlan Next() {
+    ScenePlan plan;
+    plan.vertexCount = Chance(0.05) ? 0 : 1;
+    plan.optimized = Chance(0.03);
+    for (bool& t : plan.textured) t = Chance(0.5);
+    plan.texCoords = Entries();
+    plan.normals = Entries();
     const int elements = Pick(0, limits_.elements);
-    for (int e = 0; e < elements; ++e) spec.elements.push_back(Element(spec));
-    return spec;
+    for (int e = 0; e < elements; ++e) plan.elements.push_back(Element(plan));
+    return plan;
   }
 
 private:
@@ -98,15 +98,15 @@ private:
     return slots;
   }
 
-  ElementSpec Element(const SceneSpec& spec) {
-    ElementSpec e;
+  ElementPlan Element(const ScenePlan& plan) {
+    ElementPlan e;
     e.kind = Chance(0.35) ? ekLine : ekFace;
     e.material = Pick(0, 2);
     e.hasTexCoords = Chance(0.6);
     e.hasNormals = Chance(0.5);
     const int n = Chance(limits_.longShare) ? Pick(0, limits_.vertices) : Pick(0, 5);
-    e.tex = Slots(n, e.hasTexCoords, spec.texCoords.size());
-    e.normals = Slots(n, e.hasNormals, spec.normals.size());
+    e.tex = Slots(n, e.hasTexCoords, plan.texCoords.size());
+    e.normals = Slots(n, e.hasNormals, plan.normals.size());
     return e;
   }
 
@@ -114,14 +114,14 @@ private:
   SceneLimits limits_;
 };
 
-void Build(T3DScene& scene, const SceneSpec& spec) {
+void Build(T3DScene& scene, const ScenePlan& plan) {
   scene.Clear();
   for (int i = 0; i < 2; ++i) scene.AddMaterial("m");
-  for (int m = 0; m < 3; ++m) SetTextured(*scene.Materials[m], spec.textured[m]);
-  scene.VertexCount = spec.vertexCount;
-  for (const T3DVector& v : spec.texCoords) scene.AddTexCoord(v);
-  for (const T3DVector& v : spec.normals) scene.AddNormal(v);
-  for (const ElementSpec& e : spec.elements) {
+  for (int m = 0; m < 3; ++m) SetTextured(*scene.Materials[m], plan.textured[m]);
+  scene.VertexCount = plan.vertexCount;
+  for (const T3DVector& v : plan.texCoords) scene.AddTexCoord(v);
+  for (const T3DVector& v : plan.normals) scene.AddNormal(v);
+  for (const ElementPlan& e : plan.elements) {
     scene.AddElement(e.kind);
     TElement& element = *scene.CurrentElement;
     element.MaterialIndex = e.material;
@@ -134,21 +134,21 @@ void Build(T3DScene& scene, const SceneSpec& spec) {
       element.NormalIndexes[s] = e.normals[s];
     }
   }
-  scene.Optimized = spec.optimized;
+  scene.Optimized = plan.optimized;
 }
 
-std::string Describe(const SceneSpec& spec) {
+std::string Describe(const ScenePlan& plan) {
   std::ostringstream out;
-  out << "vertices " << spec.vertexCount << ", optimized " << spec.optimized << ", textured materials "
-      << spec.textured[0] << spec.textured[1] << spec.textured[2] << "\n";
+  out << "vertices " << plan.vertexCount << ", optimized " << plan.optimized << ", textured materials "
+      << plan.textured[0] << plan.textured[1] << plan.textured[2] << "\n";
   auto entries = [&out](const char* name, const std::vector<T3DVector>& list) {
     out << name << ":";
     for (const T3DVector& v : list) out << " (" << v.x << " " << v.y << " " << v.z << " " << v.w << ")";
     out << "\n";
   };
-  entries("tex", spec.texCoords);
-  entries("nrm", spec.normals);
-  for (const ElementSpec& e : spec.elements) {
+  entries("tex", plan.texCoords);
+  entries("nrm", plan.normals);
+  for (const ElementPlan& e : plan.elements) {
     out << (e.kind == ekLine ? "line" : "face") << " m" << e.material << " flags " << e.hasTexCoords
         << e.hasNormals << " tex";
     for (int32_t s : e.tex) out << " " << s;
@@ -166,12 +166,12 @@ struct Outcome {
 
 // Also what lies past the counts: the values that removals left behind in
 // the arrays, and the slots past each vertex count.
-bool SameStorage(const T3DScene& a, const T3DScene& b, const SceneSpec& spec) {
+bool SameStorage(const T3DScene& a, const T3DScene& b, const ScenePlan& plan) {
   auto sameEntries = [](const std::vector<T3DVector>& x, const std::vector<T3DVector>& y, size_t n) {
     return std::memcmp(x.data(), y.data(), n * sizeof(T3DVector)) == 0;
   };
-  if (!sameEntries(a.TexCoords, b.TexCoords, spec.texCoords.size()) ||
-      !sameEntries(a.Normals, b.Normals, spec.normals.size()))
+  if (!sameEntries(a.TexCoords, b.TexCoords, plan.texCoords.size()) ||
+      !sameEntries(a.Normals, b.Normals, plan.normals.size()))
     return false;
   for (int32_t e = 0; e < a.ElementCount; ++e) {
     const TElement& x = *a.Elements[e];
@@ -199,16 +199,16 @@ int CompareOnRandomScenes(uint32_t seed, SceneLimits limits, int scenes) {
   SceneGenerator generator(seed, limits);
   int shrunk = 0;
   for (int n = 0; n < scenes; ++n) {
-    const SceneSpec spec = generator.Next();
-    Build(fast, spec);
-    Build(literal, spec);
+    const ScenePlan plan = generator.Next();
+    Build(fast, plan);
+    Build(literal, plan);
     Outcome expected = Optimize(literal, [](T3DScene& s, Report& r) { reference::OptimizeVertices(s, r); });
     Outcome actual = Optimize(fast, [](T3DScene& s, Report& r) { s.OptimizeVertices(r); });
-    EXPECT_EQ(actual.log, expected.log) << "scene " << n << ":\n" << Describe(spec);
-    EXPECT_EQ(actual.scene, expected.scene) << "scene " << n << ":\n" << Describe(spec);
-    EXPECT_TRUE(SameStorage(fast, literal, spec)) << "scene " << n << ":\n" << Describe(spec);
+    EXPECT_EQ(actual.log, expected.log) << "scene " << n << ":\n" << Describe(plan);
+    EXPECT_EQ(actual.scene, expected.scene) << "scene " << n << ":\n" << Describe(plan);
+    EXPECT_TRUE(SameStorage(fast, literal, plan)) << "scene " << n << ":\n" << Describe(plan);
     if (testing::Test::HasFailure()) break;
-    if (literal.TexCoordCount + literal.NormalCount < static_cast<int32_t>(spec.texCoords.size() + spec.normals.size()))
+    if (literal.TexCoordCount + literal.NormalCount < static_cast<int32_t>(plan.texCoords.size() + plan.normals.size()))
       ++shrunk;
   }
   return shrunk;
