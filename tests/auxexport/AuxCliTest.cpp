@@ -15,7 +15,7 @@ using testsupport::RunCli;
 using testsupport::TempDir;
 using testsupport::WriteBytes;
 
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
+using testsupport::Quote;
 
 // Three vertices and, when asked, a line through them.
 void SavePathModel(const std::string& path, bool withLine) {

@@ -23,7 +23,7 @@ using testsupport::TempDir;
 const std::string House = std::string(VU3D_FIXTURES) + "/import/house.obj";
 const std::string Paint = std::string(VU3D_FIXTURES) + "/export/paint.obj";
 
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
+using testsupport::Quote;
 
 class SessionCli : public testing::Test {
 protected:

@@ -20,7 +20,7 @@ using testsupport::TempDir;
 const std::string Tower = std::string(VU3D_SOURCE_DIR) + "/examples/tower.obj";
 const std::string Paint = std::string(VU3D_FIXTURES) + "/export/paint.obj";
 
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
+using testsupport::Quote;
 
 class ExportCommands : public testing::Test {
 protected:

@@ -4,9 +4,13 @@
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "packed/OptimizedParser.h"
 #include "scene/Structure3D.h"
 
 namespace packedtest {
@@ -53,6 +57,14 @@ inline void AddTriangle(T3DScene& scene) {
   scene.AddVertex(Vec(1, 0, 0));
   scene.AddVertex(Vec(0, 1, 0));
   AddElement(scene, ekFace, 0, {0, 1, 2}).ComputeNormal();
+}
+
+// Writes the one-triangle scene as a .p3d file.
+inline void SaveTriangle(const std::string& path) {
+  auto scene = std::make_unique<T3DScene>();
+  AddTriangle(*scene);
+  TOptimizedParser parser;
+  ASSERT_TRUE(parser.SaveToFile(path, *scene));
 }
 
 }  // namespace packedtest

@@ -15,18 +15,11 @@ using testsupport::RunCli;
 using testsupport::TempDir;
 using testsupport::WriteBytes;
 
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
-
-void SaveTriangle(const std::string& path) {
-  auto scene = std::make_unique<T3DScene>();
-  packedtest::AddTriangle(*scene);
-  TOptimizedParser parser;
-  ASSERT_TRUE(parser.SaveToFile(path, *scene));
-}
+using testsupport::Quote;
 
 TEST(PackedCli, InfoLoadsAP3d) {
   TempDir dir;
-  SaveTriangle(dir.File("tri.p3d"));
+  packedtest::SaveTriangle(dir.File("tri.p3d"));
   const auto r = RunCli("info " + Quote(dir.File("tri.p3d")));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Parsing file \"" + dir.File("tri.p3d") + "\"...\nParsing file complete.\n"), std::string::npos);

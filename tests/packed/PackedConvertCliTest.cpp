@@ -17,14 +17,7 @@ using testsupport::TempDir;
 using testsupport::WriteBytes;
 using testsupport::WriteText;
 
-std::string Quote(const std::string& path) { return "'" + path + "'"; }
-
-void SaveTriangle(const std::string& path) {
-  auto scene = std::make_unique<T3DScene>();
-  packedtest::AddTriangle(*scene);
-  TOptimizedParser parser;
-  ASSERT_TRUE(parser.SaveToFile(path, *scene));
-}
+using testsupport::Quote;
 
 const char* const SquareObj =
     "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 1\nvn 0 0 1\n"
@@ -65,7 +58,7 @@ TEST(PackedCli, ConvertToJava) {
 
 TEST(PackedCli, InspectShowsTheStructureOrWhyNot) {
   TempDir dir;
-  SaveTriangle(dir.File("tri.p3d"));
+  packedtest::SaveTriangle(dir.File("tri.p3d"));
   auto r = RunCli("inspect " + Quote(dir.File("tri.p3d")));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Magic: PK3D, version 1\n"), std::string::npos);

@@ -33,7 +33,7 @@ protected:
     ASSERT_TRUE(ImageFile::WriteBMP(dir.File("checker.bmp"), checker));
   }
 
-  std::string Model() { return "'" + dir.File("model.obj") + "'"; }
+  std::string Model() { return testsupport::Quote(dir.File("model.obj")); }
 
   TBitmap24 Read(const std::string& name) {
     TBitmap24 picture;
@@ -112,7 +112,7 @@ TEST_F(RenderCli, BadArguments) {
       {Model() + out + " --depth 5", 2},
       {Model() + out + " --background red", 2},
       {Model() + out + " --model phong", 2},
-      {"'" + dir.File("none.obj") + "'" + out, 1},
+      {testsupport::Quote(dir.File("none.obj")) + out, 1},
       {Model() + " -o '" + dir.File("no/such/dir/x.bmp") + "'", 1},
   };
   for (const Case& c : cases) {
