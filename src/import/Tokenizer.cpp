@@ -12,7 +12,11 @@
 namespace {
 
 constexpr uint8_t EndOfText = 26;
+// The automaton reads at most two characters past the end, as no state
+// stays where it is on an end-of-text character.
 constexpr size_t TextPadding = 2;
+// A line end for a last line without one, then the padding.
+constexpr size_t BackRoom = 2 + TextPadding;
 
 constexpr int8_t N = tsNumber;
 constexpr int8_t W = tsWord;
@@ -136,6 +140,11 @@ bool FromChars(std::string_view text, double& value) {
   return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
+// Room for a text of `size` bytes and what Prepare adds behind it.
+std::unique_ptr<uint8_t[]> TextStorage(size_t size) {
+  return std::make_unique_for_overwrite<uint8_t[]>(size + BackRoom);
+}
+
 constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
@@ -177,43 +186,41 @@ TTokenizer::TTokenizer(const TTokenizerSyntax& syntax) : syntax_(syntax) {
       if (Upper(uint8_t(c)) == uint8_t(keyword.front())) byFirst_[c] |= uint64_t(1) << i;
     byLength_[keyword.size()] |= uint64_t(1) << i;
   }
+  ReleaseText();
 }
 
 void TTokenizer::LoadText(const std::string& fileName) {
   FileDir = FileSystem::FileDir(fileName);
-  const int64_t size = FileSystem::FileSize(fileName);
-  if (size > 0) text_.reserve(static_cast<size_t>(size) + 2 + TextPadding);
-  const bool read = FileSystem::ReadFile(fileName, text_);
-  Prepare();
-  if (!read) throw EFileError("Cannot open file \"" + fileName + "\"");
+  FileSystem::TFileBytes file;
+  if (!FileSystem::ReadFile(fileName, file, BackRoom)) {
+    ReleaseText();
+    throw EFileError("Cannot open file \"" + fileName + "\"");
+  }
+  Prepare(std::move(file.Storage), file.Size);
 }
 
 void TTokenizer::SetText(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  text_.assign(bytes, bytes + text.size());
-  Prepare();
+  std::unique_ptr<uint8_t[]> storage = TextStorage(text.size());
+  std::memcpy(storage.get(), text.data(), text.size());
+  Prepare(std::move(storage), text.size());
 }
 
-void TTokenizer::ReleaseText() {
-  std::vector<uint8_t>().swap(text_);
-  Prepare();
-}
+void TTokenizer::ReleaseText() { Prepare(TextStorage(0), 0); }
 
 // The bytes are tokenized as read: a NUL ends the text, and CR, LF and CR LF
 // all end a line (see LineAt), so no pass rewrites the line ends.
-void TTokenizer::Prepare() {
-  const void* nul = text_.empty() ? nullptr : std::memchr(text_.data(), 0, text_.size());
-  if (nul) text_.resize(static_cast<size_t>(static_cast<const uint8_t*>(nul) - text_.data()));
+void TTokenizer::Prepare(std::unique_ptr<uint8_t[]> storage, size_t size) {
+  storage_ = std::move(storage);
+  text_ = storage_.get();
+  if (const void* nul = std::memchr(text_, 0, size)) size = static_cast<size_t>(static_cast<const uint8_t*>(nul) - text_);
   // Positions are 32-bit; no text that long fits the scene anyway.
-  if (text_.size() > 0x7FFFFFF0u) text_.resize(0x7FFFFFF0u);
-  if (!text_.empty() && text_.back() != '\r' && text_.back() != '\n') {
-    text_.push_back('\r');
-    text_.push_back('\n');
+  if (size > 0x7FFFFFF0u) size = 0x7FFFFFF0u;
+  if (size > 0 && text_[size - 1] != '\r' && text_[size - 1] != '\n') {
+    text_[size++] = '\r';
+    text_[size++] = '\n';
   }
-  length_ = static_cast<int32_t>(text_.size());
-  // The automaton reads at most two characters past the end, as no state
-  // stays where it is on an end-of-text character.
-  text_.insert(text_.end(), TextPadding, EndOfText);
+  length_ = static_cast<int32_t>(size);
+  std::memset(text_ + size, EndOfText, TextPadding);
   read_ = 0;
   lineEnds_ = countedTo_ = 0;
   TokenType = tkInvalid;
@@ -302,7 +309,7 @@ inline int TTokenizer::RunDigits(int state, const uint8_t*& p, uint64_t& value) 
 // NextToken, inlined where tokens are read in a row (the number scan is
 // forced inline too: left to itself the compiler keeps both as calls).
 [[gnu::always_inline]] inline void TTokenizer::Advance() {
-  const uint8_t* const text = text_.data();
+  const uint8_t* const text = text_;
   // The character that ended the previous token is read again as this one's first.
   const uint8_t* p = text + read_;
   const uint8_t* start;
@@ -350,7 +357,7 @@ int32_t TTokenizer::ReadNumbers(double* values, int32_t most) {
 // reads past it, and one read again does not count twice.
 int32_t TTokenizer::LineAt(int32_t readPosition) const {
   if (readPosition < countedTo_) lineEnds_ = countedTo_ = 0;
-  const uint8_t* t = text_.data();
+  const uint8_t* t = text_;
   int32_t q = countedTo_;
   int32_t ends = lineEnds_;
   if (q == 0 && readPosition > 0) ends += t[q++] == '\r' || t[0] == '\n';

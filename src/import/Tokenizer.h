@@ -4,9 +4,9 @@
 // that are views into the loaded text, so no token costs an allocation.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 // Token type codes: 0 to 255 are single characters, keywords start at 304.
 constexpr int32_t tkEndOfFile = 300;
@@ -94,7 +94,7 @@ public:
   int32_t ReadNumbers(double* values, int32_t most);
   // Characters of the current token as written; valid until the next load.
   std::string_view TokenText() const {
-    return {reinterpret_cast<const char*>(text_.data()) + tokenStart_, tokenLength_};
+    return {reinterpret_cast<const char*>(text_) + tokenStart_, tokenLength_};
   }
   // 1 + the line ends read so far: where the current token ended.
   int32_t LineNumber() const { return LineAt(read_); }
@@ -116,7 +116,7 @@ private:
     int64_t exponent;
   };
 
-  void Prepare();
+  void Prepare(std::unique_ptr<uint8_t[]> storage, size_t size);
   void Advance();
   int Run(int state, const uint8_t*& p) const;
   int RunDigits(int state, const uint8_t*& p, uint64_t& value) const;
@@ -133,9 +133,10 @@ private:
   // written, and by its length.
   std::array<uint64_t, 256> byFirst_{};
   std::array<uint64_t, KeywordLimit> byLength_{};
-  // The text, then a line end if the last line had none, then end-of-text
-  // characters that the automaton may read past the end.
-  std::vector<uint8_t> text_;
+  // The text, then a line end if the last line had none, then
+  // end-of-text characters that the automaton may read past the end.
+  std::unique_ptr<uint8_t[]> storage_;
+  uint8_t* text_ = nullptr;
   int32_t length_ = 0;
   int32_t read_ = 0;  // last position read; everything before it has been read
   int32_t tokenStart_ = 0;

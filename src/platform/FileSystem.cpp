@@ -24,25 +24,51 @@ int64_t FileSize(const std::string& path) {
 
 bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  bytes.clear();
+namespace {
+// A regular file open for reading, or -1.
+int OpenRegular(const std::string& path, size_t& size) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return false;
+    return -1;
   }
-  bytes.resize(static_cast<size_t>(st.st_size));
+  size = static_cast<size_t>(st.st_size);
+  return fd;
+}
+
+// Up to `count` bytes, fewer when the file has shrunk; closes the file.
+size_t ReadAndClose(int fd, uint8_t* into, size_t count) {
   size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+  while (done < count) {
+    const ssize_t n = ::read(fd, into + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
   ::close(fd);
-  bytes.resize(done);
+  return done;
+}
+}  // namespace
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  size_t size = 0;
+  const int fd = OpenRegular(path, size);
+  if (fd < 0) return false;
+  bytes.resize(size);
+  bytes.resize(ReadAndClose(fd, bytes.data(), size));
+  return true;
+}
+
+bool ReadFile(const std::string& path, TFileBytes& file, size_t spare) {
+  file = {};
+  size_t size = 0;
+  const int fd = OpenRegular(path, size);
+  if (fd < 0) return false;
+  file.Storage = std::make_unique_for_overwrite<uint8_t[]>(size + spare);
+  file.Size = ReadAndClose(fd, file.Storage.get(), size);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // temporary file beside the target, renamed over it when complete), and the
 // path rules for names that were written on Windows.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,15 @@ bool DeleteFile(const std::string& path);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes);
+
+// A whole file in fresh storage with `spare` bytes of room behind it for the
+// reader's own use. Nothing is zero-filled first, so each byte of a large
+// file is written once.
+struct TFileBytes {
+  std::unique_ptr<uint8_t[]> Storage;
+  size_t Size = 0;  // bytes read
+};
+bool ReadFile(const std::string& path, TFileBytes& file, size_t spare);
 
 // Writes the bytes to a temporary file in the target's folder and renames it
 // over the target. On failure the target is as it was, no temporary file is

@@ -1,5 +1,6 @@
 #include "scene/Structure3D.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "render/RasterWork.h"
@@ -136,13 +137,34 @@ void T3DScene::AddParamVertex(const T3DVector& v) {
   AddEntry(ParamVertices, ParamVertexCount, v, "Number of Vertices Parameter Space out of limits");
 }
 
+namespace {
+// Back to the state of a new element. Its users write index entries only
+// below VertexCount, so every entry from there on is still 0.
+void Recycle(TElement& element) {
+  const int32_t used = element.VertexCount;
+  std::fill_n(element.VertexIndexes, used, 0);
+  std::fill_n(element.NormalIndexes, used, 0);
+  std::fill_n(element.TexCoordIndexes, used, 0);
+  element.Kind = 0;
+  element.Normal = T3DVector();
+  element.HasTexCoords = element.HasNormals = false;
+  element.MaterialIndex = 0;
+  element.VertexCount = 0;
+}
+}  // namespace
+
+// Elements that Clear left behind are used again: a new one is 3.6 KB of
+// index lists to allocate and fill with zeros.
 void T3DScene::AddElement(uint8_t kind) {
   if (ElementCount >= MaxElements) throw ELoaderError("Number of Elements out of limits");
-  auto element = std::make_unique<TElement>();
+  std::unique_ptr<TElement>& element = Elements[ElementCount];
+  if (element)
+    Recycle(*element);
+  else
+    element = std::make_unique<TElement>();
   element->Kind = kind;
   element->Scene = this;
   CurrentElement = element.get();
-  Elements[ElementCount] = std::move(element);
   MainGroup.CurrentGroup->AddElementIndex(ElementCount);
   ++ElementCount;
 }
@@ -158,7 +180,7 @@ void T3DScene::AddMaterial(const std::string& name) {
 void T3DScene::Clear() {
   Optimized = false;
   MainGroup.Clear();
-  for (int32_t i = 0; i < ElementCount; ++i) Elements[i].reset();
+  // The elements stay for the next fill (see AddElement).
   ElementCount = 0;
   for (int32_t i = 1; i < MaterialCount; ++i) Materials[i].reset();
   MaterialCount = 1;

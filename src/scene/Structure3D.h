@@ -292,7 +292,9 @@ public:
   std::vector<T3DVector> TexCoords;      // MaxVertices entries
   std::vector<T3DVector> Normals;        // MaxVertices entries
   std::vector<T3DVector> ParamVertices;  // MaxVertices entries
-  std::vector<std::unique_ptr<TElement>> Elements;    // MaxElements slots
+  // MaxElements slots; those from ElementCount on may hold elements of an
+  // earlier fill, kept for reuse.
+  std::vector<std::unique_ptr<TElement>> Elements;
   std::vector<std::unique_ptr<TMaterial>> Materials;  // MaxMaterials slots
   TMainGroup MainGroup;
   int32_t ElementCount = 0;

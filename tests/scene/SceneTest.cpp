@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "scene/Structure3D.h"
@@ -226,6 +227,43 @@ TEST(Element, ListsWhoseFlagIsOffKeepZeros) {
   EXPECT_EQ(e.NormalIndexes[0], 9);
   EXPECT_EQ(e.TexCoordIndexes[0], 0);
   EXPECT_EQ(e.MaterialIndex, 0);
+}
+
+// Clear keeps the elements for the next fill; one used again must be what
+// a new element is, down to the index entries its flags leave unused.
+TEST(Element, ElementUsedAgainAfterClearIsLikeNew) {
+  T3DScene scene;
+  scene.AddVertex(Vec(0, 0, 0));
+  scene.AddVertex(Vec(1, 0, 0));
+  scene.AddVertex(Vec(0, 1, 0));
+  for (int k = 0; k < 3; ++k) {
+    scene.AddElement(ekFace);
+    TElement& e = *scene.CurrentElement;
+    e.HasNormals = e.HasTexCoords = true;
+    for (int i = 0; i < MaxElementVertices; ++i) e.AddVertexIndex(i % 3, 5 + i, 7 + i);
+    e.MaterialIndex = 3;
+    e.ComputeNormal();
+  }
+  TElement* const first = scene.Elements[0].get();
+  scene.Clear();
+  scene.AddElement(ekLine);
+  scene.AddElement(ekFace);
+  EXPECT_EQ(scene.Elements[0].get(), first);
+  const TElement fresh;
+  for (int k = 0; k < 2; ++k) {
+    const TElement& e = *scene.Elements[k];
+    EXPECT_EQ(e.Kind, k == 0 ? ekLine : ekFace);
+    EXPECT_EQ(e.Scene, &scene);
+    EXPECT_FALSE(e.HasNormals || e.HasTexCoords);
+    EXPECT_EQ(e.MaterialIndex, 0);
+    EXPECT_EQ(e.VertexCount, 0);
+    EXPECT_EQ(e.Normal.x, 0);
+    EXPECT_EQ(e.Normal.z, 0);
+    EXPECT_TRUE(std::equal(e.VertexIndexes, e.VertexIndexes + MaxElementVertices, fresh.VertexIndexes));
+    EXPECT_TRUE(std::equal(e.NormalIndexes, e.NormalIndexes + MaxElementVertices, fresh.NormalIndexes));
+    EXPECT_TRUE(std::equal(e.TexCoordIndexes, e.TexCoordIndexes + MaxElementVertices, fresh.TexCoordIndexes));
+  }
+  EXPECT_EQ(scene.MainGroup.CurrentGroup->IndexCount, 2);
 }
 
 TEST(Groups, SelectGroupRules) {
