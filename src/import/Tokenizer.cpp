@@ -153,16 +153,16 @@ constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 // Up to 19 digits with a power of ten up to 22 convert exactly in one
 // multiplication or division (both operands are exact doubles); the rest
 // goes the long way.
-inline bool TTokenizer::NumberValue(const TNumber& n) {
+inline bool TTokenizer::NumberValue(const TNumber& n, const uint8_t* start, const uint8_t* end, double& value) {
   if (n.digits <= 19 && n.significand <= (uint64_t(1) << 53) && n.exponent >= -22 && n.exponent <= 22) {
     const double m = static_cast<double>(n.significand);
-    const double value = n.exponent < 0 ? m / Powers[-n.exponent] : m * Powers[n.exponent];
+    const double magnitude = n.exponent < 0 ? m / Powers[-n.exponent] : m * Powers[n.exponent];
     // The sign goes in without a branch: half the numbers of a model are negative.
-    const uint64_t negative = text_[tokenStart_] == '-';
-    TokenValue = std::bit_cast<double>(std::bit_cast<uint64_t>(value) | negative << 63);
+    const uint64_t negative = *start == '-';
+    value = std::bit_cast<double>(std::bit_cast<uint64_t>(magnitude) | negative << 63);
     return true;
   }
-  return FromChars(TokenText(), TokenValue);
+  return FromChars({reinterpret_cast<const char*>(start), static_cast<size_t>(end - start)}, value);
 }
 
 const TTokenizerSyntax ObjSyntax{ObjClasses, ObjTransitions, static_cast<int>(std::size(ObjTransitions)),
@@ -306,13 +306,12 @@ inline int TTokenizer::RunDigits(int state, const uint8_t*& p, uint64_t& value) 
   return state;
 }
 
-// NextToken, inlined where tokens are read in a row (the number scan is
-// forced inline too: left to itself the compiler keeps both as calls).
-[[gnu::always_inline]] inline void TTokenizer::Advance() {
-  const uint8_t* const text = text_;
-  // The character that ended the previous token is read again as this one's first.
-  const uint8_t* p = text + read_;
-  const uint8_t* start;
+// The next token from `p` on, kept in locals so that a run of numbers is
+// read without storing each one's state: where it starts, the state that
+// ended it (tsInvalid also for a number out of range) and, for a number, its
+// value. `p` ends on the character that ended it. The number scan is forced
+// inline: left to itself the compiler keeps it as a call.
+[[gnu::always_inline]] inline int TTokenizer::Scan(const uint8_t*& p, const uint8_t*& start, double& value) const {
   int state;
   for (;;) {
     while ((state = next_[0][*p]) == 0) ++p;
@@ -322,32 +321,49 @@ inline int TTokenizer::RunDigits(int state, const uint8_t*& p, uint64_t& value) 
       TNumber number;
       state = ScanNumber(p, number);
       // A number ends on a character of the text or on the first end-of-text after it.
-      if (state == tsNumber) {
-        read_ = static_cast<int32_t>(p - text);
-        tokenStart_ = static_cast<int32_t>(start - text);
-        tokenLength_ = static_cast<size_t>(p - start);
-        TokenType = NumberValue(number) ? tkNumber : tkInvalid;
-        return;
-      }
+      if (state == tsNumber) return NumberValue(number, start, p, value) ? tsNumber : tsInvalid;
       while (state > 0) state = Run(state, p);
     }
-    if (state < 0) break;
+    if (state < 0) return state;
     ++p;  // a comment ended: back between tokens
   }
-  const int32_t end = static_cast<int32_t>(p - text);
-  EndToken(static_cast<int32_t>(start - text), end);
-  Classify(state, end);
 }
 
-void TTokenizer::NextToken() { Advance(); }
+// Makes the token that Scan found the current one.
+inline void TTokenizer::Take(int state, const uint8_t* start, const uint8_t* p, double value) {
+  const int32_t end = static_cast<int32_t>(p - text_);
+  EndToken(static_cast<int32_t>(start - text_), end);
+  if (state == tsNumber) {
+    TokenValue = value;
+    TokenType = tkNumber;
+  } else {
+    Classify(state, end);
+  }
+}
+
+void TTokenizer::NextToken() {
+  // The character that ended the previous token is read again as this one's first.
+  const uint8_t* p = text_ + read_;
+  const uint8_t* start;
+  double value = 0;
+  const int state = Scan(p, start, value);
+  Take(state, start, p, value);
+}
 
 int32_t TTokenizer::ReadNumbers(double* values, int32_t most) {
-  int32_t count = 0;
-  while (TokenType == tkNumber && count < most) {
-    values[count++] = TokenValue;
-    Advance();
+  if (TokenType != tkNumber || most <= 0) return 0;
+  values[0] = TokenValue;
+  const uint8_t* p = text_ + read_;
+  for (int32_t count = 1;; ++count) {
+    const uint8_t* start;
+    double value = 0;
+    const int state = Scan(p, start, value);
+    if (state != tsNumber || count == most) {
+      Take(state, start, p, value);
+      return count;
+    }
+    values[count] = value;
   }
-  return count;
 }
 
 // The text keeps its line ends as written, yet lines count as if every line

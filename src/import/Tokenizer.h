@@ -117,13 +117,14 @@ private:
   };
 
   void Prepare(std::unique_ptr<uint8_t[]> storage, size_t size);
-  void Advance();
   int Run(int state, const uint8_t*& p) const;
   int RunDigits(int state, const uint8_t*& p, uint64_t& value) const;
   int ScanNumber(const uint8_t*& p, TNumber& number) const;
   void EndToken(int32_t start, int32_t end);
   void Classify(int state, int32_t end);
-  bool NumberValue(const TNumber& number);
+  static bool NumberValue(const TNumber& number, const uint8_t* start, const uint8_t* end, double& value);
+  int Scan(const uint8_t*& p, const uint8_t*& start, double& value) const;
+  void Take(int state, const uint8_t* start, const uint8_t* p, double value);
   int32_t LookUp(std::string_view word) const;
 
   const TTokenizerSyntax& syntax_;
