@@ -268,10 +268,19 @@ inline int TTokenizer::RunDigits(int state, const uint8_t*& p, uint64_t& value) 
   uint64_t v = value;
   unsigned c = *p;
   int next;
-  do {
+  // Two characters a round, each looked up only once the one before it stayed.
+  for (;; p += 2) {
     v = v * 10 + (c & 0x0F);
-    next = row[c = *++p];
-  } while (next == state);
+    if ((next = row[c = p[1]]) != state) {
+      p += 1;
+      break;
+    }
+    v = v * 10 + (c & 0x0F);
+    if ((next = row[c = p[2]]) != state) {
+      p += 2;
+      break;
+    }
+  }
   value = v;
   return next;
 }

@@ -113,6 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"bytes from 128 up are characters", "\xe9t\xe9 \r\n",
                   {Char('\xe9'), Name("t\xe9")},
                   {MtlChar('\xe9', 'T'), Name("t\xe9")}},
+        // Digit runs of odd and even length, the last one with no line end after it.
+        TokenCase{"numbers up to the end of the text", "1 22 333 4444 0.5 2.25 1.0E7 1.0E17",
+                  {Num(1), Num(22), Num(333), Num(4444), Num(0.5), Num(2.25), Num(1e7), Num(1e17)},
+                  {Num(1), Num(22), Num(333), Num(4444), Num(0.5), Num(2.25), Num(1e7), Num(1e17)}},
+        TokenCase{"number right before character 26", "2.25\x1a", {Num(2.25)}, {Num(2.25)}},
         TokenCase{"empty text", "", {}, {}}),
     [](const testing::TestParamInfo<TokenCase>& info) { return "case" + std::to_string(info.index); });
 
