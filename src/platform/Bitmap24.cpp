@@ -8,7 +8,8 @@ void TBitmap24::SetSize(int width, int height) {
   height_ = std::max(height, 0);
   if (width_ == 0 || height_ == 0) width_ = height_ = 0;
   stride_ = (width_ * 3 + 3) & ~3;
-  data_.assign(static_cast<size_t>(stride_) * height_, 0);
+  const size_t bytes = static_cast<size_t>(stride_) * height_;
+  data_.assign(bytes ? bytes + ReadSlack : 0, 0);
 }
 
 uint32_t TBitmap24::Pixel(int x, int y) const {

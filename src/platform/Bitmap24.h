@@ -31,6 +31,10 @@ public:
   bool operator==(const TBitmap24& other) const;
 
 private:
+  // Bytes kept past the last row, so that eight pixels from any pixel on
+  // can be read and written back as one block.
+  static constexpr size_t ReadSlack = 32;
+
   int width_ = 0;
   int height_ = 0;
   int stride_ = 0;

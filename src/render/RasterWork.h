@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/SpanFill.h"
 #include "scene/Structure3D.h"
 
 // A projected vertex of the element being drawn.
@@ -49,4 +50,6 @@ struct TRasterWork {
   // first draws into it (see Rasterizer.cpp). Sized with the viewport.
   std::vector<uint8_t> RowCleared;     // per row, for the frame being drawn
   std::vector<uint8_t> BackgroundRow;  // one row of the background colour
+  // Spans are filled eight pixels at a time where the processor can.
+  bool WideSpans = WideSpansSupported();
 };

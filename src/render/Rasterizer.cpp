@@ -7,6 +7,7 @@
 
 #include "render/FixedPoint.h"
 #include "render/RasterWork.h"
+#include "render/SpanFill.h"
 #include "scene/Structure3D.h"
 
 namespace {
@@ -165,36 +166,6 @@ inline int ShadeChannel(uint32_t channel, int64_t intensity) {
   return shaded > 255 ? 255 : static_cast<int>(shaded);
 }
 
-// Reduction of a 16.16 texel position to a column or row: the upper 16 bits
-// of its unsigned 32-bit form, modulo the size. Negative positions thus wrap
-// through 65536.
-inline uint32_t Texel(uint32_t position, uint32_t size, bool powerOfTwo) {
-  const uint32_t t = position >> 16;
-  // A texture of a power-of-two size needs no division.
-  if (powerOfTwo) return t & (size - 1);
-  return t < size ? t : t % size;
-}
-
-// The texture of a face as the pixel loop reads it.
-struct TTexelSource {
-  const uint8_t* Bits = nullptr;
-  size_t Stride = 0;
-  uint32_t Width = 0, Height = 0;
-  bool PowerOfTwo = false;
-
-  explicit TTexelSource(const TMmapK* map) {
-    if (!map) return;
-    Bits = map->Bitmap->Bits();
-    Stride = static_cast<size_t>(map->Bitmap->Stride());
-    Width = static_cast<uint32_t>(map->Width);
-    Height = static_cast<uint32_t>(map->Height);
-    PowerOfTwo = (Width & (Width - 1)) == 0 && (Height & (Height - 1)) == 0;
-  }
-  const uint8_t* At(uint32_t u, uint32_t v) const {
-    return Bits + Texel(v, Height, PowerOfTwo) * Stride + 3 * Texel(u, Width, PowerOfTwo);
-  }
-};
-
 TEdgeRecord MakeEdge(const TProjectedVertex& a, const TProjectedVertex& b) {
   TEdgeRecord e;
   e.StartY = a.Screen.Y, e.StartX = a.Screen.X, e.StartU = a.U, e.StartV = a.V;
@@ -234,17 +205,15 @@ void Advance(TEdgeRecord& e, int64_t lines) {
   e.CurrentIntensity += e.IntensityStep * lines;
 }
 
-int64_t RoundFixed(int64_t p) { return (p + 32768) / 65536; }
+void StepLine(TEdgeRecord& e) {
+  e.CurrentX += e.XStep;
+  e.CurrentU += e.UStep;
+  e.CurrentV += e.VStep;
+  e.CurrentDepth += e.DepthStep;
+  e.CurrentIntensity += e.IntensityStep;
+}
 
-// What a face draws with, fixed for the whole face.
-struct TFaceStyle {
-  const TMmapK* Texture;  // null when untextured
-  TTexelSource Texels;
-  bool Interpolated;
-  int64_t FlatIntensity;
-  uint32_t R, G, B;     // material colour
-  const uint8_t* Shades;  // ShadeChannel at FlatIntensity, for textured flat faces
-};
+int64_t RoundFixed(int64_t p) { return (p + 32768) / 65536; }
 
 // The table of the flat intensity; a lookup per channel is cheaper than
 // the product and its clamp.
@@ -255,14 +224,6 @@ const uint8_t* ShadeTable(TRasterWork& work, int64_t intensity) {
   }
   return work.ShadeTable;
 }
-
-// One span of a scan line, from its first pixel on.
-struct TSpan {
-  int64_t X0, X1;  // pixels X0 to X1 - 1
-  int64_t Depth, DepthStep;
-  int64_t U, UStep, V, VStep;
-  int64_t Intensity, IntensityStep;
-};
 
 // Shade of one channel under an intensity that the span's range check has
 // shown to need neither the modulo nor the hold at 255.
@@ -337,12 +298,15 @@ void DrawSpan(const TEdgeRecord& left, const TEdgeRecord& right, int64_t xl, int
   }
   ClipSpan(s, width);
   if (s.X0 >= s.X1) return;
-  if (style.Texture && !style.Interpolated) return FillPixels<true, false, true>(s, style, row, depths);
   // Intensities step linearly, so the span's first and last pixels bound
   // them all. Up to 65793 a channel of 255 shades to at most 255 and its
   // product stays below 2^32: then neither the hold nor the modulo acts.
   const int64_t last = s.Intensity + s.IntensityStep * (s.X1 - 1 - s.X0);
-  const bool held = std::min(s.Intensity, last) < 0 || std::max(s.Intensity, last) > 65793;
+  const int64_t least = std::min(s.Intensity, last), most = std::max(s.Intensity, last);
+  if (style.Wide && (!style.Interpolated || (least >= 0 && most < WideIntensityLimit)))
+    return FillSpanWide(s, style, row, depths);
+  if (style.Texture && !style.Interpolated) return FillPixels<true, false, true>(s, style, row, depths);
+  const bool held = least < 0 || most > 65793;
   if (style.Texture)
     held ? FillPixels<true, true, true>(s, style, row, depths) : FillPixels<true, true, false>(s, style, row, depths);
   else if (style.Interpolated)
@@ -458,6 +422,8 @@ void T3DScene::Render() {
   }
 }
 
+void T3DScene::SetWideSpans(bool on) { RasterWork->WideSpans = on && WideSpansSupported(); }
+
 void T3DScene::DrawElementWire(int32_t index) {
   const TElement& element = *Elements[index];
   const int32_t n = element.VertexCount;
@@ -478,8 +444,13 @@ void T3DScene::DrawFace(int32_t index) {
   const TMmapK* texture = TextureOf(material);
   TFaceStyle style{texture, TTexelSource(texture), DiffuseModel == dmInterpolated, Intensity(*this, element.Normal),
                    static_cast<uint32_t>(material.Kd.R), static_cast<uint32_t>(material.Kd.G),
-                   static_cast<uint32_t>(material.Kd.B), nullptr};
-  if (style.Texture && !style.Interpolated) style.Shades = ShadeTable(work, style.FlatIntensity);
+                   static_cast<uint32_t>(material.Kd.B), nullptr, false};
+  // The wide loop takes the faces whose texels it can reach by masks; of
+  // a flat face, only an intensity it can shade. Interpolated spans are
+  // checked one by one.
+  const bool flatInRange = style.FlatIntensity >= 0 && style.FlatIntensity < WideIntensityLimit;
+  style.Wide = work.WideSpans && (!texture || style.Texels.PowerOfTwo) && (style.Interpolated || flatInRange);
+  if (style.Texture && !style.Interpolated && !style.Wide) style.Shades = ShadeTable(work, style.FlatIntensity);
   for (int32_t k = 0; k < n; ++k) {
     if (style.Interpolated) p[k].Intensity = Intensity(*this, Entry(Normals, element.NormalIndexes[k]));
     if (style.Texture) {
@@ -496,34 +467,39 @@ void T3DScene::DrawFace(int32_t index) {
 
   // Lines below the buffer draw nothing, so the walk stops at its bottom.
   const int64_t end = std::min<int64_t>(box.MaxY, ViewHeight);
+  uint8_t* const frame = FrameBuffer.Bits();
+  const size_t stride = static_cast<size_t>(FrameBuffer.Stride());
   int32_t l = 0, r = 0;
   for (int64_t y = box.MinY; y < end;) {
     // An outline that is not monotone in y can leave a chain short; its
     // last edge then serves to the end.
     if (left->Edges[l].EndY == y && l + 1 < left->Count) ++l;
     if (right->Edges[r].EndY == y && r + 1 < right->Count) ++r;
-    int64_t lines = 1;
+    // The lines up to where an edge ends keep both edges.
+    int64_t next = end;
+    if (left->Edges[l].EndY > y) next = std::min(next, left->Edges[l].EndY);
+    if (right->Edges[r].EndY > y) next = std::min(next, right->Edges[r].EndY);
     if (y < 0) {
-      // Lines above the buffer only advance the edges: jump to the next
-      // line where an edge ends or the buffer begins.
-      int64_t next = 0;
-      if (left->Edges[l].EndY > y) next = std::min(next, left->Edges[l].EndY);
-      if (right->Edges[r].EndY > y) next = std::min(next, right->Edges[r].EndY);
-      lines = next - y;
-    } else {
-      ClearRowOnce(*this, work, y);
+      // Lines above the buffer only advance the edges.
+      next = std::min<int64_t>(next, 0);
+      Advance(left->Edges[l], next - y);
+      Advance(right->Edges[r], next - y);
+      y = next;
+      continue;
+    }
+    for (; y < next; ++y) {
       int64_t xl = RoundFixed(left->Edges[l].CurrentX), xr = RoundFixed(right->Edges[r].CurrentX);
       if (xl > xr) {
         std::swap(xl, xr);
         std::swap(left, right);
         std::swap(l, r);
       }
-      DrawSpan(left->Edges[l], right->Edges[r], xl, xr, style, FrameBuffer.ScanLine(static_cast<int>(y)),
+      ClearRowOnce(*this, work, y);
+      DrawSpan(left->Edges[l], right->Edges[r], xl, xr, style, frame + static_cast<size_t>(y) * stride,
                ZBuffer.data() + y * ViewWidth, ViewWidth);
+      StepLine(left->Edges[l]);
+      StepLine(right->Edges[r]);
     }
-    Advance(left->Edges[l], lines);
-    Advance(right->Edges[r], lines);
-    y += lines;
   }
 }
 

@@ -234,6 +234,9 @@ public:
   void PaintFrame();
   void Redraw();
   void Render();
+  // Whether spans may be filled eight pixels at a time, as they are where
+  // the processor can; the pictures are the same either way.
+  void SetWideSpans(bool on);
   // Steps of Render (render/Rasterizer.cpp).
   void DrawElementWire(int32_t index);
   void DrawFace(int32_t index);

@@ -126,12 +126,17 @@ TEST(RasterizerDifferential, RandomScenesMatchTheReferenceBitForBit) {
     const int height = seed % 7 == 0 ? random.Int(1, 40) : random.Int(150, 320);
     RenderScene rs(width, height);
     random.Build(rs);
-    rs.Render();
-    const Frame fast = Capture(rs.Scene());
     reference::Render(rs.Scene(), work);
     const Frame plain = Capture(rs.Scene());
-    ASSERT_TRUE(fast.pixels == plain.pixels) << "seed " << seed;
-    ASSERT_TRUE(fast.depths == plain.depths) << "seed " << seed;
+    // Both span loops: eight pixels at a time where the processor can, and
+    // one at a time.
+    for (bool wide : {true, false}) {
+      rs.Scene().SetWideSpans(wide);
+      rs.Render();
+      const Frame fast = Capture(rs.Scene());
+      ASSERT_TRUE(fast.pixels == plain.pixels) << "seed " << seed << (wide ? " wide" : " narrow");
+      ASSERT_TRUE(fast.depths == plain.depths) << "seed " << seed << (wide ? " wide" : " narrow");
+    }
     if (!rs.Drawn().empty()) ++drawnScenes;
   }
   // The scenes are meant to show something: most of them must.
