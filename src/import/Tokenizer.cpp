@@ -145,6 +145,17 @@ std::unique_ptr<uint8_t[]> TextStorage(size_t size) {
   return std::make_unique_for_overwrite<uint8_t[]>(size + BackRoom);
 }
 
+// 48 times 1, 11, 111 and so on (modulo 2^64): what the "0"s of that many
+// digits add when the digits are gathered as characters.
+constexpr auto ZeroCharacters = [] {
+  std::array<uint64_t, 20> sums{};
+  for (size_t n = 1; n < sums.size(); ++n) sums[n] = sums[n - 1] * 10 + '0';
+  return sums;
+}();
+
+// The value of `count` (at most 19) digits gathered as characters.
+constexpr uint64_t DigitsValue(uint64_t characters, ptrdiff_t count) { return characters - ZeroCharacters[count]; }
+
 constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
@@ -154,8 +165,9 @@ constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 // multiplication or division (both operands are exact doubles); the rest
 // goes the long way.
 inline bool TTokenizer::NumberValue(const TNumber& n, const uint8_t* start, const uint8_t* end, double& value) {
-  if (n.digits <= 19 && n.significand <= (uint64_t(1) << 53) && n.exponent >= -22 && n.exponent <= 22) {
-    const double m = static_cast<double>(n.significand);
+  const uint64_t significand = n.digits <= 19 ? DigitsValue(n.significand, n.digits) : ~uint64_t(0);
+  if (significand <= (uint64_t(1) << 53) && n.exponent >= -22 && n.exponent <= 22) {
+    const double m = static_cast<double>(significand);
     const double magnitude = n.exponent < 0 ? m / Powers[-n.exponent] : m * Powers[n.exponent];
     // The sign goes in without a branch: half the numbers of a model are negative.
     const uint64_t negative = *start == '-';
@@ -262,21 +274,21 @@ inline int TTokenizer::Run(int state, const uint8_t*& p) const {
 }
 
 // Run for the digit states, which also gather the digits they pass into
-// `value` (modulo 2^64; the caller counts the digits).
+// `value` as characters, the "0" of each left in (see DigitsValue); modulo
+// 2^64, the caller counts the digits. Two characters a round, each looked
+// up only once the one before it stayed.
 inline int TTokenizer::RunDigits(int state, const uint8_t*& p, uint64_t& value) const {
   const int8_t* row = next_[state].data();
   uint64_t v = value;
-  unsigned c = *p;
   int next;
-  // Two characters a round, each looked up only once the one before it stayed.
   for (;; p += 2) {
-    v = v * 10 + (c & 0x0F);
-    if ((next = row[c = p[1]]) != state) {
+    v = v * 10 + p[0];
+    if ((next = row[p[1]]) != state) {
       p += 1;
       break;
     }
-    v = v * 10 + (c & 0x0F);
-    if ((next = row[c = p[2]]) != state) {
+    v = v * 10 + p[1];
+    if ((next = row[p[2]]) != state) {
       p += 2;
       break;
     }
@@ -310,7 +322,7 @@ inline int TTokenizer::RunDigits(int state, const uint8_t*& p, uint64_t& value) 
   uint64_t e = 0;
   state = RunDigits(stExponentDigits, p, e);
   // Longer exponents are out of the exact range whatever they say.
-  if (p - expStart > 9) e = 1000000000;
+  e = p - expStart > 9 ? 1000000000 : DigitsValue(e, p - expStart);
   n.exponent += negative ? -int64_t(e) : int64_t(e);
   return state;
 }

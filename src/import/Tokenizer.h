@@ -107,9 +107,9 @@ public:
   std::string FileDir;
 
 private:
-  // A number as its states read it: integer and fraction digits as one
-  // significand (exact when `digits` is at most 19), and the power of ten
-  // that scales it.
+  // A number as its states read it: integer and fraction digits gathered
+  // as characters into one significand (its value exact when `digits` is at
+  // most 19), and the power of ten that scales it.
   struct TNumber {
     uint64_t significand;
     int32_t digits;
