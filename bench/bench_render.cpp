@@ -115,6 +115,16 @@ void BM_CapacityScene(benchmark::State& state) {
   RenderFrames(state, b);
 }
 
+// The same frames with every span filled one pixel at a time, as on a
+// processor without AVX2.
+void BM_CapacitySceneOnePixelSpans(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  Bench b(width, height);
+  BuildCapacityScene(b, width, height);
+  b.scene->SetWideSpans(false);
+  RenderFrames(state, b);
+}
+
 void BM_BundledExample(benchmark::State& state) {
   Bench b(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   TObjParser parser;
@@ -137,6 +147,11 @@ void SizesAndModes(benchmark::internal::Benchmark* bench) {
 
 BENCHMARK(BM_ClearBuffers)->Apply(Sizes)->ArgNames({"w", "h", ""})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CapacityScene)->Apply(SizesAndModes)->ArgNames({"w", "h", "mode"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CapacitySceneOnePixelSpans)
+    ->Args({1920, 1080, SolidFlat})
+    ->Args({1920, 1080, SolidInterpolated})
+    ->ArgNames({"w", "h", "mode"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BundledExample)->Apply(SizesAndModes)->ArgNames({"w", "h", "mode"})->Unit(benchmark::kMillisecond);
 
 }  // namespace

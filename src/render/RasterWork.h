@@ -45,7 +45,7 @@ struct TRasterWork {
   // Shade of each channel value at one 16.16 intensity, kept while faces
   // of the same flat intensity follow each other.
   uint8_t ShadeTable[256] = {};
-  int64_t ShadeTableIntensity = -1;  // none yet: intensities are never negative
+  int64_t ShadeTableIntensity = INT64_MIN;  // none yet: no intensity is this low
   // A solid frame clears each row of the frame buffer and z-buffer when it
   // first draws into it (see Rasterizer.cpp). Sized with the viewport.
   std::vector<uint8_t> RowCleared;     // per row, for the frame being drawn

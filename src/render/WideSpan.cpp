@@ -96,13 +96,20 @@ VU3D_AVX2 TSpanConstants Constants(const TFaceStyle& style) {
 
 // The eight texels under the pixels, blue in the low byte of each lane.
 // They are read as 32-bit words (a bitmap keeps slack past its last row
-// for this) whose upper byte goes unused.
+// for this) whose upper byte goes unused; by eight loads, which take less
+// time than one gather on the processors measured.
 VU3D_AVX2 inline __m256i Texels(const TSpanConstants& c, __m256i u, __m256i v) {
   const __m256i column = _mm256_and_si256(_mm256_srli_epi32(u, 16), c.ColumnMask);
   const __m256i line = _mm256_and_si256(_mm256_srli_epi32(v, 16), c.RowMask);
   const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(line, c.Stride),
                                           _mm256_add_epi32(column, _mm256_add_epi32(column, column)));
-  return _mm256_i32gather_epi32(c.Texels, offset, 1);
+  alignas(32) uint32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+  const uint8_t* bits = reinterpret_cast<const uint8_t*>(c.Texels);
+  auto word = [&](int k) { int32_t w; __builtin_memcpy(&w, bits + at[k], 4); return w; };
+  const __m128i lo = _mm_setr_epi32(word(0), word(1), word(2), word(3));
+  const __m128i hi = _mm_setr_epi32(word(4), word(5), word(6), word(7));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
 // The low three bytes of each lane, in order, as the first 24 bytes.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ReferenceRasterizer.h"
@@ -141,6 +142,44 @@ TEST(RasterizerDifferential, RandomScenesMatchTheReferenceBitForBit) {
   }
   // The scenes are meant to show something: most of them must.
   EXPECT_GT(drawnScenes, 300);
+}
+
+// Every intensity where shading changes form: the whole part of an
+// intensity from 0 to 255, the hold at 255, the product passing 2^32 and
+// negative intensities, on a texture holding every channel value and on a
+// plain colour, flat and interpolated, with either span loop.
+TEST(RasterizerDifferential, IntensitiesAtEveryShadingLimitMatchTheReference) {
+  static reference::TWork work;
+  const int32_t intensities[] = {0,       1,        65535,    65536,    65537,          65793,    65794,
+                                 131072,  196607,   16777215, 16777216, 2147483647,     -1,       -65536,
+                                 1 << 20, (1 << 24) - 65536, 300000, static_cast<int32_t>(0x80000000)};
+  for (int32_t intensity : intensities)
+    for (uint8_t model : {dmFlat, dmInterpolated})
+      for (bool textured : {true, false}) {
+        RenderScene rs(64, 48);
+        T3DScene& s = rs.Scene();
+        s.RenderEnabled = false;
+        auto bitmap = std::make_unique<TBitmap24>(16, 16);
+        for (int k = 0; k < 256; ++k) bitmap->SetPixel(k % 16, k / 16, MakeColor(k, 255 - k, (k * 7) & 0xFF));
+        const int material = textured ? rs.AddTexturedMaterial(std::move(bitmap)) : rs.AddMaterial(255, 128, 1);
+        TElement& face = rs.AddFace({{2, 2}, {61, 2}, {61, 45}, {2, 45}}, material);
+        rs.SetTexCoords(face, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        s.DiffuseModel = model;
+        s.AmbientFixed = intensity;  // the whole intensity: no diffuse light
+        s.DiffuseFixed = 0;
+        s.RenderEnabled = true;
+        reference::Render(s, work);
+        const Frame plain = Capture(s);
+        for (bool wide : {true, false}) {
+          s.SetWideSpans(wide);
+          rs.Render();
+          const Frame fast = Capture(s);
+          const std::string where = "intensity " + std::to_string(intensity) + (model == dmFlat ? " flat" : " smooth") +
+                                    (textured ? " textured" : " plain") + (wide ? " wide" : " narrow");
+          ASSERT_TRUE(fast.pixels == plain.pixels) << where;
+          ASSERT_TRUE(fast.depths == plain.depths) << where;
+        }
+      }
 }
 
 }  // namespace
