@@ -99,8 +99,7 @@ void TMtlParser::Colour(TMColor& k) {
     }
   } else if (TokenType == MtlKeyword::XYZ) {
     k.Kind = ckXYZ;
-    NextToken();
-    const int count = ReadNumbers(v, 3);
+    const int count = NextNumbers(v, 3);
     if (count == 0 || count == 2) Fail(DefinitionError, mark);
     if (count == 1) v[1] = v[2] = v[0];
     k.XYZ = {v[0], v[1], v[2], 0};

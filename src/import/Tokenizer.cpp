@@ -374,8 +374,13 @@ void TTokenizer::NextToken() {
 int32_t TTokenizer::ReadNumbers(double* values, int32_t most) {
   if (TokenType != tkNumber || most <= 0) return 0;
   values[0] = TokenValue;
+  return 1 + NextNumbers(values + 1, most - 1);
+}
+
+int32_t TTokenizer::NextNumbers(double* values, int32_t most) {
+  // The character that ended the previous token is read again as this one's first.
   const uint8_t* p = text_ + read_;
-  for (int32_t count = 1;; ++count) {
+  for (int32_t count = 0;; ++count) {
     const uint8_t* start;
     double value = 0;
     const int state = Scan(p, start, value);

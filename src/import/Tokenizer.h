@@ -92,6 +92,8 @@ public:
   // From the current token on, while it is a number and fewer than `most`
   // are stored: stores its value and reads the next token. Returns the count.
   int32_t ReadNumbers(double* values, int32_t most);
+  // NextToken, then ReadNumbers, in one pass.
+  int32_t NextNumbers(double* values, int32_t most);
   // Characters of the current token as written; valid until the next load.
   std::string_view TokenText() const {
     return {reinterpret_cast<const char*>(text_) + tokenStart_, tokenLength_};

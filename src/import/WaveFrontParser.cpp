@@ -87,8 +87,7 @@ void TObjParser::ReadParamVertex() {
 }
 
 void TObjParser::ReadNumbers(double* k, int least, int most, const char* message) {
-  NextToken();
-  const int count = TTokenizer::ReadNumbers(k, most);
+  const int count = NextNumbers(k, most);
   if (count < least || (count == most && TokenType == tkNumber)) Fail(message, ReadPosition());
 }
 
