@@ -50,6 +50,11 @@ struct TRasterWork {
   // first draws into it (see Rasterizer.cpp). Sized with the viewport.
   std::vector<uint8_t> RowCleared;     // per row, for the frame being drawn
   std::vector<uint8_t> BackgroundRow;  // one row of the background colour
+  // The projections of the frame being drawn, by vertex index: Screen[i]
+  // holds vertex i's when ScreenFrame[i] is Frame.
+  std::vector<T3DScene::TScreenPoint> Screen;
+  std::vector<uint32_t> ScreenFrame;
+  uint32_t Frame = 0;
   // Spans are filled eight pixels at a time where the processor can.
   bool WideSpans = WideSpansSupported();
 };

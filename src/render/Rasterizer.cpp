@@ -4,6 +4,7 @@
 // incrementally; rows are addressed once per scan line.
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "render/FixedPoint.h"
 #include "render/RasterWork.h"
@@ -61,12 +62,46 @@ struct TScreenBox {
   }
 };
 
+// ---- projected vertices ----
+//
+// Faces share their vertices: a frame projects each vertex once, when an
+// element first needs it, and keeps the result for the others.
+
+// Readies the store for a new frame. The store is sized once for the
+// vertex array; where that fails, vertices are projected each time.
+void StartProjections(const T3DScene& scene, TRasterWork& work) {
+  if (work.ScreenFrame.size() != scene.Vertices.size()) {
+    try {
+      work.Screen.resize(scene.Vertices.size());
+      work.ScreenFrame.assign(scene.Vertices.size(), 0);
+    } catch (const std::bad_alloc&) {
+      work.Screen.clear();
+      work.ScreenFrame.clear();
+    }
+  }
+  // Frame numbers start again at 1 when they have gone round.
+  if (++work.Frame == 0) {
+    std::fill(work.ScreenFrame.begin(), work.ScreenFrame.end(), 0);
+    work.Frame = 1;
+  }
+}
+
+TScreenPoint ProjectedVertex(const T3DScene& scene, TRasterWork& work, int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= work.ScreenFrame.size())
+    return scene.ProjectVertex(Entry(scene.Vertices, index));
+  if (work.ScreenFrame[index] != work.Frame) {
+    work.Screen[index] = scene.ProjectVertex(scene.Vertices[index]);
+    work.ScreenFrame[index] = work.Frame;
+  }
+  return work.Screen[index];
+}
+
 // Projects every vertex of the element into the working storage.
-TScreenBox ProjectElement(const T3DScene& scene, const TElement& element, TProjectedVertex* projected) {
+TScreenBox ProjectElement(const T3DScene& scene, TRasterWork& work, const TElement& element) {
   TScreenBox box;
   for (int32_t k = 0; k < element.VertexCount; ++k) {
-    projected[k].Screen = scene.ProjectVertex(Entry(scene.Vertices, element.VertexIndexes[k]));
-    box.Add(projected[k].Screen, k);
+    work.Projected[k].Screen = ProjectedVertex(scene, work, element.VertexIndexes[k]);
+    box.Add(work.Projected[k].Screen, k);
   }
   return box;
 }
@@ -408,6 +443,7 @@ void T3DScene::Render() {
                         ZBuffer.size() == pixels && RasterWork->RowCleared.size() == static_cast<size_t>(ViewHeight);
   if (!drawable || RenderMode != rmSolid) FrameBuffer.Fill(BackColor);
   if (!drawable) return;
+  StartProjections(*this, *RasterWork);
   if (RenderMode == rmWired) {
     for (int32_t i = 0; i < ElementCount; ++i) DrawElementWire(i);
   } else if (RenderMode == rmSolid) {
@@ -428,7 +464,7 @@ void T3DScene::DrawElementWire(int32_t index) {
   const TElement& element = *Elements[index];
   const int32_t n = element.VertexCount;
   const TProjectedVertex* p = RasterWork->Projected;
-  if (ProjectElement(*this, element, RasterWork->Projected).Outside(ViewWidth, ViewHeight)) return;
+  if (ProjectElement(*this, *RasterWork, element).Outside(ViewWidth, ViewHeight)) return;
   for (int32_t k = 0; k < n; ++k) DrawWireSegment(FrameBuffer, WireColor, p[k].Screen, p[(k + 1) % n].Screen);
 }
 
@@ -437,7 +473,7 @@ void T3DScene::DrawFace(int32_t index) {
   const int32_t n = element.VertexCount;
   TRasterWork& work = *RasterWork;
   TProjectedVertex* p = work.Projected;
-  const TScreenBox box = ProjectElement(*this, element, p);
+  const TScreenBox box = ProjectElement(*this, work, element);
   if (box.Outside(ViewWidth, ViewHeight)) return;
 
   const TMaterial& material = MaterialOf(*this, element);
