@@ -139,9 +139,10 @@ void T3DScene::AddParamVertex(const T3DVector& v) {
 
 namespace {
 // Back to the state of a new element. Its users write index entries only
-// below VertexCount, so every entry from there on is still 0.
+// below VertexCount, so every entry from there on is still 0; a count set
+// out of range by hand clears no more than the lists hold.
 void Recycle(TElement& element) {
-  const int32_t used = element.VertexCount;
+  const int32_t used = std::clamp(element.VertexCount, 0, MaxElementVertices);
   std::fill_n(element.VertexIndexes, used, 0);
   std::fill_n(element.NormalIndexes, used, 0);
   std::fill_n(element.TexCoordIndexes, used, 0);
