@@ -240,14 +240,6 @@ void Advance(TEdgeRecord& e, int64_t lines) {
   e.CurrentIntensity += e.IntensityStep * lines;
 }
 
-void StepLine(TEdgeRecord& e) {
-  e.CurrentX += e.XStep;
-  e.CurrentU += e.UStep;
-  e.CurrentV += e.VStep;
-  e.CurrentDepth += e.DepthStep;
-  e.CurrentIntensity += e.IntensityStep;
-}
-
 int64_t RoundFixed(int64_t p) { return (p + 32768) / 65536; }
 
 // The table of the flat intensity; a lookup per channel is cheaper than
@@ -533,8 +525,8 @@ void T3DScene::DrawFace(int32_t index) {
       ClearRowOnce(*this, work, y);
       DrawSpan(left->Edges[l], right->Edges[r], xl, xr, style, frame + static_cast<size_t>(y) * stride,
                ZBuffer.data() + y * ViewWidth, ViewWidth);
-      StepLine(left->Edges[l]);
-      StepLine(right->Edges[r]);
+      Advance(left->Edges[l], 1);
+      Advance(right->Edges[r], 1);
     }
   }
 }

@@ -45,7 +45,7 @@ struct TFaceStyle {
   bool Interpolated;
   int64_t FlatIntensity;
   uint32_t R, G, B;       // material colour
-  const uint8_t* Shades;  // shade of each channel value at FlatIntensity, for textured flat faces
+  const uint8_t* Shades;  // shade of each channel value at FlatIntensity, for textured flat faces one pixel at a time
   bool Wide;              // filled by the eight-pixel loop
 };
 
