@@ -212,6 +212,21 @@ TEST_F(ImportTest, ClockwiseFilesAreTurnedRound) {
   EXPECT_EQ(scene->Normals[1].y, -1);
 }
 
+// The second file's faces reuse the first file's elements: nothing of the
+// first may show through the lists the second leaves off.
+TEST_F(ImportTest, ASecondFileKeepsNothingOfTheFirst) {
+  ASSERT_TRUE(Parse(Square + "f 2/2/2 3/3/3 4/4/4 4/4/4\nf 2/2/3 3/3/4 4/4/2\n"));
+  ASSERT_TRUE(Parse(Square + "f 1 2 3\nl 2 3\n"));
+  ASSERT_EQ(scene->ElementCount, 2);
+  const TElement& face = Element(0);
+  EXPECT_FALSE(face.HasNormals || face.HasTexCoords);
+  EXPECT_EQ(List(face.VertexIndexes, 4), (std::vector<int32_t>{0, 1, 2, 0}));
+  EXPECT_EQ(List(face.NormalIndexes, 4), (std::vector<int32_t>{0, 0, 0, 0}));
+  EXPECT_EQ(List(face.TexCoordIndexes, 4), (std::vector<int32_t>{0, 0, 0, 0}));
+  EXPECT_EQ(Element(1).Kind, ekLine);
+  EXPECT_EQ(List(Element(1).NormalIndexes, 3), (std::vector<int32_t>{0, 0, 0}));
+}
+
 TEST_F(ImportTest, GroupStatementsBuildTheTree) {
   ASSERT_TRUE(Parse(Square + "f 1 2 3\ng wall\nf 1 2 3\ng floor\nf 1 2 3\ng wall\nf 1 2 3\ng Wall\ng a b\nf 1 2 3\ng\n"));
   const auto& top = scene->MainGroup.Items;
