@@ -111,6 +111,7 @@ void T3DScene::SetViewport(TPaintTarget surface, int32_t width, int32_t height) 
     ZBuffer.assign(static_cast<size_t>(FrameBuffer.Width()) * FrameBuffer.Height(), ZBufferClear);
     RasterWork->RowCleared.assign(FrameBuffer.Height(), 0);
     RasterWork->BackgroundRow.assign(static_cast<size_t>(FrameBuffer.Width()) * 3, 0);
+    RasterWork->SpanJobs.resize(FrameBuffer.Height());
   } catch (...) {
     // A buffer that cannot be had leaves the view empty; Render then draws
     // nothing, since the buffers no longer match the viewport.

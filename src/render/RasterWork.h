@@ -55,6 +55,9 @@ struct TRasterWork {
   std::vector<T3DScene::TScreenPoint> Screen;
   std::vector<uint32_t> ScreenFrame;
   uint32_t Frame = 0;
+  // The spans of the face being drawn that the wide loop fills, one a line
+  // at most. Sized with the viewport.
+  std::vector<TSpanJob> SpanJobs;
   // Spans are filled eight pixels at a time where the processor can.
   bool WideSpans = WideSpansSupported();
 };

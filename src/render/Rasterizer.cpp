@@ -309,12 +309,14 @@ void ClipSpan(TSpan& s, int64_t width) {
   s.X1 = std::min(s.X1, width);
 }
 
-void DrawSpan(const TEdgeRecord& left, const TEdgeRecord& right, int64_t xl, int64_t xr, const TFaceStyle& style,
-              uint8_t* row, int64_t* depths, int64_t width) {
+// The span between two edges on the current line, clipped to the buffer;
+// false when it draws nothing.
+bool MakeSpan(const TEdgeRecord& left, const TEdgeRecord& right, int64_t xl, int64_t xr, const TFaceStyle& style,
+              int64_t width, TSpan& s) {
   const int64_t w = xr - xl;
-  if (w == 0) return;
-  TSpan s{xl, xr, left.CurrentDepth, (right.CurrentDepth - left.CurrentDepth) / w, 0, 0, 0, 0,
-          style.FlatIntensity, 0};
+  if (w == 0) return false;
+  s = TSpan{xl, xr, left.CurrentDepth, (right.CurrentDepth - left.CurrentDepth) / w, 0, 0, 0, 0,
+            style.FlatIntensity, 0};
   if (style.Texture) {
     s.U = left.CurrentU + 32768, s.UStep = (right.CurrentU - left.CurrentU) / w;
     s.V = left.CurrentV + 32768, s.VStep = (right.CurrentV - left.CurrentV) / w;
@@ -324,15 +326,32 @@ void DrawSpan(const TEdgeRecord& left, const TEdgeRecord& right, int64_t xl, int
     s.IntensityStep = (right.CurrentIntensity - left.CurrentIntensity) / w;
   }
   ClipSpan(s, width);
-  if (s.X0 >= s.X1) return;
-  // Intensities step linearly, so the span's first and last pixels bound
-  // them all. Up to 65793 a channel of 255 shades to at most 255 and its
-  // product stays below 2^32: then neither the hold nor the modulo acts.
+  return s.X0 < s.X1;
+}
+
+// Intensities step linearly, so a span's first and last pixels bound them
+// all.
+void IntensityBounds(const TSpan& s, int64_t& least, int64_t& most) {
   const int64_t last = s.Intensity + s.IntensityStep * (s.X1 - 1 - s.X0);
-  const int64_t least = std::min(s.Intensity, last), most = std::max(s.Intensity, last);
-  if (style.Wide && (!style.Interpolated || (least >= 0 && most < WideIntensityLimit)))
-    return FillSpanWide(s, style, row, depths);
+  least = std::min(s.Intensity, last), most = std::max(s.Intensity, last);
+}
+
+// Whether the wide loop fills the span: of an interpolated face, only
+// intensities it can shade.
+bool FilledWide(const TSpan& s, const TFaceStyle& style) {
+  if (!style.Wide) return false;
+  if (!style.Interpolated) return true;
+  int64_t least, most;
+  IntensityBounds(s, least, most);
+  return least >= 0 && most < WideIntensityLimit;
+}
+
+void FillSpan(const TSpan& s, const TFaceStyle& style, uint8_t* row, int64_t* depths) {
   if (style.Texture && !style.Interpolated) return FillPixels<true, false, true>(s, style, row, depths);
+  // Up to 65793 a channel of 255 shades to at most 255 and its product
+  // stays below 2^32: then neither the hold nor the modulo acts.
+  int64_t least, most;
+  IntensityBounds(s, least, most);
   const bool held = least < 0 || most > 65793;
   if (style.Texture)
     held ? FillPixels<true, true, true>(s, style, row, depths) : FillPixels<true, true, false>(s, style, row, depths);
@@ -432,7 +451,8 @@ void T3DScene::Render() {
   // nothing can be drawn into them.
   const size_t pixels = static_cast<size_t>(FrameBuffer.Width()) * FrameBuffer.Height();
   const bool drawable = ElementCount > 0 && FrameBuffer.Width() == ViewWidth && FrameBuffer.Height() == ViewHeight &&
-                        ZBuffer.size() == pixels && RasterWork->RowCleared.size() == static_cast<size_t>(ViewHeight);
+                        ZBuffer.size() == pixels && RasterWork->RowCleared.size() == static_cast<size_t>(ViewHeight) &&
+                        RasterWork->SpanJobs.size() == static_cast<size_t>(ViewHeight);
   if (!drawable || RenderMode != rmSolid) FrameBuffer.Fill(BackColor);
   if (!drawable) return;
   StartProjections(*this, *RasterWork);
@@ -497,6 +517,7 @@ void T3DScene::DrawFace(int32_t index) {
   const int64_t end = std::min<int64_t>(box.MaxY, ViewHeight);
   uint8_t* const frame = FrameBuffer.Bits();
   const size_t stride = static_cast<size_t>(FrameBuffer.Stride());
+  size_t wide = 0;
   int32_t l = 0, r = 0;
   for (int64_t y = box.MinY; y < end;) {
     // An outline that is not monotone in y can leave a chain short; its
@@ -523,12 +544,22 @@ void T3DScene::DrawFace(int32_t index) {
         std::swap(l, r);
       }
       ClearRowOnce(*this, work, y);
-      DrawSpan(left->Edges[l], right->Edges[r], xl, xr, style, frame + static_cast<size_t>(y) * stride,
-               ZBuffer.data() + y * ViewWidth, ViewWidth);
+      TSpan s;
+      if (MakeSpan(left->Edges[l], right->Edges[r], xl, xr, style, ViewWidth, s)) {
+        uint8_t* row = frame + static_cast<size_t>(y) * stride;
+        int64_t* depths = ZBuffer.data() + y * ViewWidth;
+        if (FilledWide(s, style))
+          work.SpanJobs[wide++] = {s, row, depths};
+        else
+          FillSpan(s, style, row, depths);
+      }
       Advance(left->Edges[l], 1);
       Advance(right->Edges[r], 1);
     }
   }
+  // The lines of a face are apart, so the spans for the wide loop are
+  // filled after the walk, all in one go.
+  FillSpansWide(work.SpanJobs.data(), wide, style);
 }
 
 void T3DScene::DrawLine(int32_t index) {

@@ -57,12 +57,19 @@ struct TSpan {
   int64_t Intensity, IntensityStep;
 };
 
+// A span and where its line lies in the frame buffer and z-buffer.
+struct TSpanJob {
+  TSpan Span;
+  uint8_t* Row;
+  int64_t* Depths;
+};
+
 // Whether this processor runs the eight-pixel loop.
 bool WideSpansSupported();
 
 constexpr int64_t WideIntensityLimit = int64_t(1) << 24;
 
-// Fills a span eight pixels at a time. The face must be untextured or have
-// a texture of power-of-two sides, and the intensity of every pixel of the
-// span lie within 0 to WideIntensityLimit - 1.
-void FillSpanWide(const TSpan& s, const TFaceStyle& style, uint8_t* row, int64_t* depths);
+// Fills spans of one face eight pixels at a time. The face must be
+// untextured or have a texture of power-of-two sides, and the intensity of
+// every pixel of the spans lie within 0 to WideIntensityLimit - 1.
+void FillSpansWide(const TSpanJob* spans, size_t count, const TFaceStyle& style);

@@ -136,8 +136,7 @@ VU3D_AVX2 inline void PutPixels(uint8_t* pixels, __m256i packed, int drawn) {
 }
 
 template <bool Textured, bool Interpolated>
-VU3D_AVX2 void Fill(const TSpan& s, const TFaceStyle& style, uint8_t* row, int64_t* depths) {
-  const TSpanConstants c = Constants(style);
+VU3D_AVX2 inline void Fill(const TSpan& s, const TSpanConstants& c, uint8_t* row, int64_t* depths) {
   // Depths are formed modulo 2^64: a lane past the span's end may wrap,
   // but is never drawn, and every lane within it holds the depth the
   // one-pixel loop reaches.
@@ -196,21 +195,27 @@ VU3D_AVX2 void Fill(const TSpan& s, const TFaceStyle& style, uint8_t* row, int64
   }
 }
 
+template <bool Textured, bool Interpolated>
+VU3D_AVX2 void FillAll(const TSpanJob* spans, size_t count, const TFaceStyle& style) {
+  const TSpanConstants c = Constants(style);
+  for (size_t k = 0; k < count; ++k) Fill<Textured, Interpolated>(spans[k].Span, c, spans[k].Row, spans[k].Depths);
+}
+
 }  // namespace
 
 bool WideSpansSupported() { return __builtin_cpu_supports("avx2"); }
 
-void FillSpanWide(const TSpan& s, const TFaceStyle& style, uint8_t* row, int64_t* depths) {
+void FillSpansWide(const TSpanJob* spans, size_t count, const TFaceStyle& style) {
   if (style.Texture)
-    style.Interpolated ? Fill<true, true>(s, style, row, depths) : Fill<true, false>(s, style, row, depths);
+    style.Interpolated ? FillAll<true, true>(spans, count, style) : FillAll<true, false>(spans, count, style);
   else
-    style.Interpolated ? Fill<false, true>(s, style, row, depths) : Fill<false, false>(s, style, row, depths);
+    style.Interpolated ? FillAll<false, true>(spans, count, style) : FillAll<false, false>(spans, count, style);
 }
 
 #else
 
 // Elsewhere every span is filled one pixel at a time.
 bool WideSpansSupported() { return false; }
-void FillSpanWide(const TSpan&, const TFaceStyle&, uint8_t*, int64_t*) {}
+void FillSpansWide(const TSpanJob*, size_t, const TFaceStyle&) {}
 
 #endif
