@@ -50,6 +50,8 @@ VU3D_AVX2 inline TShadeWords FlatWords(int64_t intensity) {
   return {whole, fraction, whole, fraction};
 }
 
+// The 16-bit words at bytes `first` and `second` of each 128-bit lane,
+// each repeated for the four bytes of its pixel.
 VU3D_AVX2 inline __m256i Repeat(__m256i intensity, int first, int second) {
   const auto a = static_cast<char>(first), b = static_cast<char>(first + 1);
   const auto c = static_cast<char>(second), d = static_cast<char>(second + 1);
@@ -62,13 +64,14 @@ VU3D_AVX2 inline TShadeWords InterpolatedWords(__m256i intensity) {
   return {Repeat(intensity, 2, 6), Repeat(intensity, 0, 4), Repeat(intensity, 10, 14), Repeat(intensity, 8, 12)};
 }
 
+// The shades of 16-bit channels, held at 255; a sum that saturates is
+// held anyway.
 VU3D_AVX2 inline __m256i ShadeWords(__m256i channels, __m256i whole, __m256i fraction) {
   const __m256i shaded = _mm256_adds_epu16(_mm256_mullo_epi16(channels, whole), _mm256_mulhi_epu16(channels, fraction));
   return _mm256_min_epu16(shaded, _mm256_set1_epi16(255));
 }
 
-// Shades the bytes of eight colours by their pixels' intensities, each held
-// at 255.
+// Shades the bytes of eight colours by their pixels' intensities.
 VU3D_AVX2 inline __m256i Shade(__m256i colors, const TShadeWords& w) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i lo = ShadeWords(_mm256_unpacklo_epi8(colors, zero), w.WholeLow, w.FractionLow);
@@ -76,7 +79,7 @@ VU3D_AVX2 inline __m256i Shade(__m256i colors, const TShadeWords& w) {
   return _mm256_packus_epi16(lo, hi);
 }
 
-// What every block of a span works with, taken out of the face's style
+// What every block of a face's spans works with, taken out of its style
 // once: the pixel stores could otherwise alias it.
 struct TSpanConstants {
   const int32_t* Texels;
