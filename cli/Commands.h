@@ -26,7 +26,7 @@ void AddImportOptions(CLI::App& command, ImportOptions& options);
 
 // Prints the structure of a .p3d for `inspect`; false with a reason when it
 // is malformed.
-bool InspectPackedFile(const std::string& path, std::ostream& out, std::string& error);
+bool DecodePackedFile(const std::string& path, std::ostream& out, std::string& error);
 
 // Whether --quiet was given: report lines and information messages are
 // then not printed.

@@ -331,7 +331,7 @@ int main(int argc, char** argv) {
   MtlSeeds(corpus / "mtl");
   BmpSeeds(corpus / "bmp");
   JpegSeeds(corpus / "jpeg");
-  StreamSeeds(corpus / "inspect", corpus / "p3d", work);
+  StreamSeeds(corpus / "decode", corpus / "p3d", work);
   fs::remove_all(work);
   return 0;
 }

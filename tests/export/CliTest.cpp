@@ -34,17 +34,17 @@ protected:
   TempDir dir;
 };
 
-// "Converting 233 vertices" and the like, as inspect prints them.
+// "Converting 233 vertices" and the like, as `vu3d inspect` prints them.
 std::vector<std::pair<std::string, std::string>> ConvertedCounts(const std::string& report) {
   static const std::pair<const char*, const char*> labels[] = {
       {"vertices", "Vertices"},           {"normal vertices", "Normals"},
       {"texture UV interpolants", "Texture coordinates"}, {"polygonal faces", "Faces"},
       {"lines and polylines", "Segments"}, {"materials", "Materials"}};
   std::vector<std::pair<std::string, std::string>> counts;
-  for (const auto& [reported, inspected] : labels) {
+  for (const auto& [reported, decoded] : labels) {
     std::smatch m;
     if (std::regex_search(report, m, std::regex("Converting ([0-9]+) " + std::string(reported) + "\n")))
-      counts.emplace_back(std::string("  ") + inspected + ": ", m[1]);
+      counts.emplace_back(std::string("  ") + decoded + ": ", m[1]);
   }
   return counts;
 }
@@ -56,20 +56,20 @@ struct ModelCase {
 
 class ConvertedModels : public ExportCommands, public testing::WithParamInterface<ModelCase> {};
 
-// Every target of convert reads back with inspect, with the counts the
+// Every target of convert reads back with `vu3d inspect`, with the counts the
 // report announced, and the three carry the same object.
-TEST_P(ConvertedModels, ReadBackWithInspect) {
+TEST_P(ConvertedModels, ReadBackByDecoding) {
   const std::string base = dir.File("model");
   std::string report;
   for (const char* extension : {".pdb", ".bin", ".q3d"}) {
     const auto converted = Convert(GetParam().model, base + extension);
     ASSERT_EQ(converted.status, 0) << converted.err;
     report = converted.out;
-    const auto inspected = RunCli("inspect " + Quote(base + extension));
-    ASSERT_EQ(inspected.status, 0) << inspected.err;
+    const auto decoded = RunCli("inspect " + Quote(base + extension));
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
     const auto counts = ConvertedCounts(converted.out);
     ASSERT_EQ(counts.size(), 6u) << converted.out;
-    for (const auto& [label, count] : counts) EXPECT_THAT(inspected.out, HasSubstr(label + count + "\n"));
+    for (const auto& [label, count] : counts) EXPECT_THAT(decoded.out, HasSubstr(label + count + "\n"));
   }
   EXPECT_THAT(report, HasSubstr("Q3D file successfully created (.q3d).\n"));
   const Bytes q3d = testsupport::ReadBytes(base + ".q3d");
@@ -84,7 +84,7 @@ TEST_P(ConvertedModels, ReadBackWithInspect) {
   EXPECT_EQ(view.payload, bin);
 }
 
-TEST_P(ConvertedModels, PackReadsBackWithInspect) {
+TEST_P(ConvertedModels, PackReadsBackByDecoding) {
   const std::string q3d = dir.File("model.q3d"), triangle = dir.File("triangle.q3d");
   ASSERT_EQ(Convert(GetParam().model, q3d).status, 0);
   ASSERT_EQ(Convert(Paint, triangle).status, 0);
@@ -92,9 +92,9 @@ TEST_P(ConvertedModels, PackReadsBackWithInspect) {
   for (const char* extension : {".pdb", ".bin"}) {
     const auto packed = RunCli("pack -o " + Quote(dir.File(std::string("pack") + extension)) + " " + files);
     ASSERT_EQ(packed.status, 0) << packed.err;
-    const auto inspected = RunCli("inspect " + Quote(dir.File(std::string("pack") + extension)));
-    ASSERT_EQ(inspected.status, 0) << inspected.err;
-    EXPECT_THAT(inspected.out, AllOf(HasSubstr("Stream: ZO3V, 3 objects\n"), HasSubstr("Object 2: ")));
+    const auto decoded = RunCli("inspect " + Quote(dir.File(std::string("pack") + extension)));
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_THAT(decoded.out, AllOf(HasSubstr("Stream: ZO3V, 3 objects\n"), HasSubstr("Object 2: ")));
   }
   const Bytes bin = testsupport::ReadBytes(dir.File("pack.bin"));
   EXPECT_EQ(bin.size(), 6 + 2 * testsupport::ReadBytes(q3d).size() + testsupport::ReadBytes(triangle).size());
@@ -261,7 +261,7 @@ TEST_P(MalformedFiles, AreReportedWithTheirReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Inspect, MalformedFiles,
+    Decoder, MalformedFiles,
     testing::Values(
         Damage{"TruncatedObject", ".q3d", [](Bytes& b) { b.resize(b.size() - 1); }, "runs past the end of the file"},
         Damage{"TruncatedBody", ".q3d", [](Bytes& b) { b.resize(b.size() - 1), b[4] -= 1; }, "truncated material 3"},
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"ShortHeader", ".pdb", [](Bytes& b) { b.resize(50); }, "truncated"}),
     [](const testing::TestParamInfo<Damage>& info) { return info.param.name; });
 
-TEST_F(ExportCommands, InspectRefusesWhatItCannotRead) {
+TEST_F(ExportCommands, DecoderRefusesWhatItCannotRead) {
   EXPECT_EQ(RunCli("inspect " + Quote(dir.File("none.pdb"))).status, 1);
   EXPECT_EQ(RunCli("inspect " + Quote(Paint)).status, 2);
 }

@@ -56,7 +56,7 @@ TEST(PackedCli, ConvertToJava) {
             std::string::npos);
 }
 
-TEST(PackedCli, InspectShowsTheStructureOrWhyNot) {
+TEST(PackedCli, DecodingShowsTheStructureOrWhyNot) {
   TempDir dir;
   packedtest::SaveTriangle(dir.File("tri.p3d"));
   auto r = RunCli("inspect " + Quote(dir.File("tri.p3d")));

@@ -5,19 +5,19 @@
 #include <memory>
 
 #include "Commands.h"
-#include "export/StreamInspector.h"
+#include "export/StreamDecoder.h"
 #include "platform/FileSystem.h"
 
 namespace cli {
 namespace {
 
-int RunInspect(const std::string& path) {
+int RunDecode(const std::string& path) {
   std::string extension = FileSystem::FileExt(path);
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return std::tolower(c); });
   std::string error;
   if (extension == ".p3d") {
-    if (InspectPackedFile(path, std::cout, error)) return 0;
+    if (DecodePackedFile(path, std::cout, error)) return 0;
     std::cerr << error << '\n';
     return 1;
   }
@@ -31,7 +31,7 @@ int RunInspect(const std::string& path) {
     return 1;
   }
   std::cout << "File: " << path << " (" << bytes.size() << " bytes)\n";
-  if (StreamInspector::Inspect(extension, std::move(bytes), std::cout, error)) return 0;
+  if (StreamDecoder::Decode(extension, std::move(bytes), std::cout, error)) return 0;
   std::cout.flush();
   std::cerr << "Malformed " << path << ": " << error << '\n';
   return 1;
@@ -41,7 +41,7 @@ Action Setup(CLI::App& app) {
   auto path = std::make_shared<std::string>();
   CLI::App* command = app.add_subcommand("inspect", "Decode a .pdb, .bin, .q3d or .p3d file and print its structure");
   command->add_option("FILE", *path, "File to decode")->required();
-  return [path] { return RunInspect(*path); };
+  return [path] { return RunDecode(*path); };
 }
 
 const Registrar registrar(70, Setup);

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-namespace StreamInspector {
+namespace StreamDecoder {
 
 // `extension` in lower case: ".pdb" reads the database and then the stream
 // it carries, ".q3d" one object, anything else a "ZO3V" stream. False with
 // the reason in `error` when the bytes break the layout; what was decoded
 // before that point has been printed.
-bool Inspect(const std::string& extension, std::vector<uint8_t> bytes, std::ostream& out, std::string& error);
+bool Decode(const std::string& extension, std::vector<uint8_t> bytes, std::ostream& out, std::string& error);
 
-}  // namespace StreamInspector
+}  // namespace StreamDecoder

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "export/StreamInspector.h"
+#include "export/StreamDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* extension : {".q3d", ".bin", ".pdb"}) {
     std::ostringstream out;
     std::string error;
-    if (!StreamInspector::Inspect(extension, std::vector<uint8_t>(data, data + size), out, error) && error.empty())
+    if (!StreamDecoder::Decode(extension, std::vector<uint8_t>(data, data + size), out, error) && error.empty())
       std::abort();
   }
   return 0;

@@ -1,4 +1,4 @@
-#include "export/StreamInspector.h"
+#include "export/StreamDecoder.h"
 
 #include <algorithm>
 #include <sstream>
@@ -7,7 +7,7 @@
 #include "platform/ByteStream.h"
 #include "platform/NumberFormat.h"
 
-namespace StreamInspector {
+namespace StreamDecoder {
 namespace {
 
 class Malformed : public std::runtime_error {
@@ -99,7 +99,7 @@ uint16_t MaterialCountAhead(Reader& in, size_t segmentsAt) {
   return materials;
 }
 
-void InspectFaces(Reader& in, const Counts& counts, std::ostream& out) {
+void DecodeFaces(Reader& in, const Counts& counts, std::ostream& out) {
   const uint16_t faces = in.Word("face count");
   out << "  Faces: " << faces << '\n';
   for (uint16_t f = 0; f < faces; ++f) {
@@ -119,7 +119,7 @@ void InspectFaces(Reader& in, const Counts& counts, std::ostream& out) {
   }
 }
 
-void InspectSegments(Reader& in, const Counts& counts, std::ostream& out) {
+void DecodeSegments(Reader& in, const Counts& counts, std::ostream& out) {
   const uint16_t segments = in.Word("segment count");
   out << "  Segments: " << segments << '\n';
   for (uint16_t s = 0; s < segments; ++s) {
@@ -132,7 +132,7 @@ void InspectSegments(Reader& in, const Counts& counts, std::ostream& out) {
   }
 }
 
-void InspectBitmap(Reader& in, uint32_t size, const std::string& what, std::ostream& out) {
+void DecodeBitmap(Reader& in, uint32_t size, const std::string& what, std::ostream& out) {
   out << "      " << what << " bitmap: ";
   if (size == 0) {
     out << "empty\n";
@@ -164,7 +164,7 @@ void InspectBitmap(Reader& in, uint32_t size, const std::string& what, std::ostr
   if (in.Position() != start + size) throw Malformed(what + " bitmap size mismatch");
 }
 
-void InspectMaterials(Reader& in, std::ostream& out) {
+void DecodeMaterials(Reader& in, std::ostream& out) {
   const uint16_t materials = in.Word("material count");
   out << "  Materials: " << materials << '\n';
   for (uint16_t m = 0; m < materials; ++m) {
@@ -181,20 +181,20 @@ void InspectMaterials(Reader& in, std::ostream& out) {
     const uint32_t lowSize = in.Long(material + " low-density size");
     out << "    " << material << ": texture, double density " << doubleSize << " bytes, low density " << lowSize
         << " bytes\n";
-    InspectBitmap(in, doubleSize, "double-density", out);
-    InspectBitmap(in, lowSize, "low-density", out);
+    DecodeBitmap(in, doubleSize, "double-density", out);
+    DecodeBitmap(in, lowSize, "low-density", out);
   }
 }
 
 // A count and its entries of doubles; the values themselves are not shown.
-uint16_t InspectArray(Reader& in, const std::string& label, size_t entrySize, std::ostream& out) {
+uint16_t DecodeArray(Reader& in, const std::string& label, size_t entrySize, std::ostream& out) {
   const uint16_t count = in.Word(label + " count");
   out << "  " << label << ": " << count << '\n';
   in.Skip(count * entrySize, label);
   return count;
 }
 
-void InspectObject(Reader& in, int number, std::ostream& out) {
+void DecodeObject(Reader& in, int number, std::ostream& out) {
   const std::string name = in.CString("object name");
   const uint32_t bodySize = in.Long("body size");
   const size_t bodyStart = in.Position();
@@ -204,26 +204,26 @@ void InspectObject(Reader& in, int number, std::ostream& out) {
   if (in.Word("object constant") != 1) throw Malformed("object constant is not 1");
   out << "  Pixel per unit: " << in.Word("pixel per unit") << '\n';
   Counts counts;
-  counts.vertices = InspectArray(in, "Vertices", 24, out);
-  InspectArray(in, "Normals", 24, out);
-  InspectArray(in, "Texture coordinates", 16, out);
+  counts.vertices = DecodeArray(in, "Vertices", 24, out);
+  DecodeArray(in, "Normals", 24, out);
+  DecodeArray(in, "Texture coordinates", 16, out);
   const size_t facesAt = in.Position();
   in.Skip(size_t{in.Word("face count")} * 44, "faces");
   counts.materials = MaterialCountAhead(in, in.Position());
   in.Seek(facesAt);
-  InspectFaces(in, counts, out);
-  InspectSegments(in, counts, out);
-  InspectMaterials(in, out);
+  DecodeFaces(in, counts, out);
+  DecodeSegments(in, counts, out);
+  DecodeMaterials(in, out);
   if (in.Position() - bodyStart != bodySize)
     throw Malformed("body size " + std::to_string(bodySize) + " but the object holds " +
                     std::to_string(in.Position() - bodyStart) + " bytes");
 }
 
-void InspectStream(Reader& in, std::ostream& out) {
+void DecodeStream(Reader& in, std::ostream& out) {
   if (in.Text(4, "stream signature") != "ZO3V") throw Malformed("the stream does not start with \"ZO3V\"");
   const uint16_t objects = in.Word("object count");
   out << "Stream: ZO3V, " << objects << " object" << (objects == 1 ? "" : "s") << '\n';
-  for (int i = 0; i < objects; ++i) InspectObject(in, i, out);
+  for (int i = 0; i < objects; ++i) DecodeObject(in, i, out);
 }
 
 void ExpectEnd(const Reader& in) {
@@ -240,7 +240,7 @@ std::string AttributeNames(uint16_t attributes) {
 }
 
 // The 78-byte header; the record count is what the caller needs of it.
-uint16_t InspectDatabaseHeader(Reader& in, std::ostream& out) {
+uint16_t DecodeDatabaseHeader(Reader& in, std::ostream& out) {
   const std::string field = in.Text(32, "database name");
   const size_t end = field.find('\0');
   if (end == std::string::npos) throw Malformed("database name has no terminating zero");
@@ -264,7 +264,7 @@ uint16_t InspectDatabaseHeader(Reader& in, std::ostream& out) {
   return records;
 }
 
-std::vector<uint32_t> InspectRecordList(Reader& in, uint16_t records, std::ostream& out) {
+std::vector<uint32_t> DecodeRecordList(Reader& in, uint16_t records, std::ostream& out) {
   std::vector<uint32_t> offsets;
   for (uint16_t i = 0; i < records; ++i) {
     offsets.push_back(in.Long("record offset"));
@@ -297,30 +297,30 @@ std::vector<uint8_t> JoinRecords(Reader& in, const std::vector<uint32_t>& offset
   return payload;
 }
 
-std::vector<uint8_t> InspectDatabase(Reader& in, std::ostream& out) {
-  const uint16_t records = InspectDatabaseHeader(in, out);
-  const std::vector<uint8_t> payload = JoinRecords(in, InspectRecordList(in, records, out));
+std::vector<uint8_t> DecodeDatabase(Reader& in, std::ostream& out) {
+  const uint16_t records = DecodeDatabaseHeader(in, out);
+  const std::vector<uint8_t> payload = JoinRecords(in, DecodeRecordList(in, records, out));
   out << "  Payload: " << payload.size() << " bytes\n";
   return payload;
 }
 
 }  // namespace
 
-bool Inspect(const std::string& extension, std::vector<uint8_t> bytes, std::ostream& out, std::string& error) {
+bool Decode(const std::string& extension, std::vector<uint8_t> bytes, std::ostream& out, std::string& error) {
   try {
     Reader file(std::move(bytes));
     if (extension == ".q3d") {
-      InspectObject(file, 0, out);
+      DecodeObject(file, 0, out);
       ExpectEnd(file);
       return true;
     }
     if (extension == ".pdb") {
-      Reader payload(InspectDatabase(file, out));
-      InspectStream(payload, out);
+      Reader payload(DecodeDatabase(file, out));
+      DecodeStream(payload, out);
       ExpectEnd(payload);
       return true;
     }
-    InspectStream(file, out);
+    DecodeStream(file, out);
     ExpectEnd(file);
     return true;
   } catch (const Malformed& e) {
@@ -329,4 +329,4 @@ bool Inspect(const std::string& extension, std::vector<uint8_t> bytes, std::ostr
   }
 }
 
-}  // namespace StreamInspector
+}  // namespace StreamDecoder

@@ -59,7 +59,7 @@ void PrintElements(const T3DScene& scene, uint8_t kind, std::ostream& out) {
 // The reader itself decides what is well formed: the structure printed is
 // that of the scene it loaded. Like the reader, it opens the name with the
 // extension ".p3d".
-bool InspectPackedFile(const std::string& path, std::ostream& out, std::string& error) {
+bool DecodePackedFile(const std::string& path, std::ostream& out, std::string& error) {
   const std::string file = FileSystem::ChangeFileExt(path, ".p3d");
   std::vector<uint8_t> bytes;
   if (!FileSystem::ReadFile(file, bytes)) {
