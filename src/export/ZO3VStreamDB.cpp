@@ -502,6 +502,14 @@ bool TQV3DStreamDB::WriteTarget(const TQVConvInfo& settings, int64_t lowResoluti
 
 // ---- packing ----
 
+// A pack starts from an empty stream and an empty report.
+void TQV3DStreamDB::StartPack(::Report& report) {
+  Report = &report;
+  ErrorMessage.clear();
+  DataStream.Clear();
+  report.Clear();
+}
+
 bool TQV3DStreamDB::PackFiles(const std::vector<std::string>& files) {
   if (static_cast<int64_t>(files.size()) > QVMaxWord) {
     Add("Processus aborted: " + std::to_string(files.size()) + " files to pack exceed the limit of " +
@@ -526,10 +534,7 @@ bool TQV3DStreamDB::PackToPDB(const std::vector<std::string>& files, const TQVCo
                               ::Report& report) {
   if (files.empty()) return false;
   try {
-    Report = &report;
-    ErrorMessage.clear();
-    DataStream.Clear();
-    report.Clear();
+    StartPack(report);
     FileName = FileSystem::ChangeFileExt(settings.FileName, ".pdb");
     DBName = settings.DBName.empty() ? NameWithoutExtension(FileName) : settings.DBName;
     DBType = settings.DBType;
@@ -554,10 +559,7 @@ bool TQV3DStreamDB::PackToBin(const std::vector<std::string>& files, const TQVCo
                               ::Report& report) {
   if (files.empty()) return false;
   try {
-    Report = &report;
-    ErrorMessage.clear();
-    DataStream.Clear();
-    report.Clear();
+    StartPack(report);
     const std::string output = FileSystem::ChangeFileExt(settings.FileName, ".bin");
     if (!PackFiles(files)) return false;
     if (!SaveFile(output, DataStream)) throw EFileError(ErrorMessage);

@@ -89,5 +89,6 @@ private:
                     int64_t& doubleResolution);
   bool WriteTarget(const TQVConvInfo& settings, int64_t lowResolution, int64_t doubleResolution);
 
+  void StartPack(::Report& report);
   bool PackFiles(const std::vector<std::string>& files);
 };

@@ -10,12 +10,11 @@
 
 namespace {
 
+using testsupport::Quote;
 using testsupport::ReadBytes;
 using testsupport::RunCli;
 using testsupport::TempDir;
 using testsupport::WriteBytes;
-
-using testsupport::Quote;
 
 // Three vertices and, when asked, a line through them.
 void SavePathModel(const std::string& path, bool withLine) {

@@ -10,12 +10,11 @@
 
 namespace {
 
+using testsupport::Quote;
 using testsupport::ReadBytes;
 using testsupport::RunCli;
 using testsupport::TempDir;
 using testsupport::WriteBytes;
-
-using testsupport::Quote;
 
 TEST(PackedCli, InfoLoadsAP3d) {
   TempDir dir;
