@@ -309,22 +309,43 @@ void ClipSpan(TSpan& s, int64_t width) {
   s.X1 = std::min(s.X1, width);
 }
 
-// The span between two edges on the current line, clipped to the buffer;
-// false when it draws nothing.
-bool MakeSpan(const TEdgeRecord& left, const TEdgeRecord& right, int64_t xl, int64_t xr, const TFaceStyle& style,
+// The current values of an edge while the walk steps it down the lines
+// between two edge ends, held apart from its record so that they can stay
+// in registers. A face without texture or interpolated intensity never
+// reads those values, so they are not stepped.
+struct TEdgeCursor {
+  int64_t X, XStep, Depth, DepthStep, U, UStep, V, VStep, Intensity, IntensityStep;
+
+  explicit TEdgeCursor(const TEdgeRecord& e)
+      : X(e.CurrentX), XStep(e.XStep), Depth(e.CurrentDepth), DepthStep(e.DepthStep), U(e.CurrentU),
+        UStep(e.UStep), V(e.CurrentV), VStep(e.VStep), Intensity(e.CurrentIntensity),
+        IntensityStep(e.IntensityStep) {}
+
+  void StoreTo(TEdgeRecord& e) const {
+    e.CurrentX = X, e.CurrentDepth = Depth, e.CurrentU = U, e.CurrentV = V, e.CurrentIntensity = Intensity;
+  }
+
+  template <bool Textured, bool Interpolated>
+  void Step() {
+    X += XStep, Depth += DepthStep;
+    if constexpr (Textured) U += UStep, V += VStep;
+    if constexpr (Interpolated) Intensity += IntensityStep;
+  }
+};
+
+// The span between two edges on the current line, xl < xr, clipped to the
+// buffer; false when it draws nothing.
+template <bool Textured, bool Interpolated>
+bool MakeSpan(const TEdgeCursor& left, const TEdgeCursor& right, int64_t xl, int64_t xr, int64_t flatIntensity,
               int64_t width, TSpan& s) {
   const int64_t w = xr - xl;
-  if (w == 0) return false;
-  s = TSpan{xl, xr, left.CurrentDepth, (right.CurrentDepth - left.CurrentDepth) / w, 0, 0, 0, 0,
-            style.FlatIntensity, 0};
-  if (style.Texture) {
-    s.U = left.CurrentU + 32768, s.UStep = (right.CurrentU - left.CurrentU) / w;
-    s.V = left.CurrentV + 32768, s.VStep = (right.CurrentV - left.CurrentV) / w;
+  s = TSpan{xl, xr, left.Depth, (right.Depth - left.Depth) / w, 0, 0, 0, 0, flatIntensity, 0};
+  if constexpr (Textured) {
+    s.U = left.U + 32768, s.UStep = (right.U - left.U) / w;
+    s.V = left.V + 32768, s.VStep = (right.V - left.V) / w;
   }
-  if (style.Interpolated) {
-    s.Intensity = left.CurrentIntensity;
-    s.IntensityStep = (right.CurrentIntensity - left.CurrentIntensity) / w;
-  }
+  if constexpr (Interpolated) s.Intensity = left.Intensity, s.IntensityStep = (right.Intensity - left.Intensity) / w;
+  if (xl >= 0 && xr <= width) return true;
   ClipSpan(s, width);
   return s.X0 < s.X1;
 }
@@ -338,7 +359,7 @@ void IntensityBounds(const TSpan& s, int64_t& least, int64_t& most) {
 
 // Whether the wide loop fills the span: of an interpolated face, only
 // intensities it can shade.
-bool FilledWide(const TSpan& s, const TFaceStyle& style) {
+inline bool FilledWide(const TSpan& s, const TFaceStyle& style) {
   if (!style.Wide) return false;
   if (!style.Interpolated) return true;
   int64_t least, most;
@@ -359,6 +380,43 @@ void FillSpan(const TSpan& s, const TFaceStyle& style, uint8_t* row, int64_t* de
     held ? FillPixels<false, true, true>(s, style, row, depths) : FillPixels<false, true, false>(s, style, row, depths);
   else
     held ? FillPixels<false, false, true>(s, style, row, depths) : FillPixels<false, false, false>(s, style, row, depths);
+}
+
+// Draws the lines from y up to `next`, over which both edges stay the
+// same. Where the edges cross, the chains trade sides for the rest of the
+// face. Spans for the wide loop are added to the face's list.
+template <bool Textured, bool Interpolated>
+void WalkLines(T3DScene& scene, TRasterWork& work, const TFaceStyle& style, TEdgeChain*& left, TEdgeChain*& right,
+               int32_t& l, int32_t& r, int64_t y, int64_t next, size_t& wide) {
+  TEdgeCursor a(left->Edges[l]), b(right->Edges[r]);
+  uint8_t* const frame = scene.FrameBuffer.Bits();
+  const size_t stride = static_cast<size_t>(scene.FrameBuffer.Stride());
+  const int64_t width = scene.ViewWidth;
+  for (; y < next; ++y) {
+    int64_t xl = RoundFixed(a.X), xr = RoundFixed(b.X);
+    if (xl > xr) {
+      std::swap(xl, xr);
+      std::swap(a, b);
+      std::swap(left, right);
+      std::swap(l, r);
+    }
+    ClearRowOnce(scene, work, y);
+    // The span is made where the wide loop will find it; a line adds one
+    // at most, so the list has room.
+    TSpanJob& job = work.SpanJobs[wide];
+    if (xl < xr && MakeSpan<Textured, Interpolated>(a, b, xl, xr, style.FlatIntensity, width, job.Span)) {
+      job.Row = frame + static_cast<size_t>(y) * stride;
+      job.Depths = scene.ZBuffer.data() + y * width;
+      if (FilledWide(job.Span, style))
+        ++wide;
+      else
+        FillSpan(job.Span, style, job.Row, job.Depths);
+    }
+    a.Step<Textured, Interpolated>();
+    b.Step<Textured, Interpolated>();
+  }
+  a.StoreTo(left->Edges[l]);
+  b.StoreTo(right->Edges[r]);
 }
 
 // ---- polylines ----
@@ -515,8 +573,6 @@ void T3DScene::DrawFace(int32_t index) {
 
   // Lines below the buffer draw nothing, so the walk stops at its bottom.
   const int64_t end = std::min<int64_t>(box.MaxY, ViewHeight);
-  uint8_t* const frame = FrameBuffer.Bits();
-  const size_t stride = static_cast<size_t>(FrameBuffer.Stride());
   size_t wide = 0;
   int32_t l = 0, r = 0;
   for (int64_t y = box.MinY; y < end;) {
@@ -536,26 +592,13 @@ void T3DScene::DrawFace(int32_t index) {
       y = next;
       continue;
     }
-    for (; y < next; ++y) {
-      int64_t xl = RoundFixed(left->Edges[l].CurrentX), xr = RoundFixed(right->Edges[r].CurrentX);
-      if (xl > xr) {
-        std::swap(xl, xr);
-        std::swap(left, right);
-        std::swap(l, r);
-      }
-      ClearRowOnce(*this, work, y);
-      TSpan s;
-      if (MakeSpan(left->Edges[l], right->Edges[r], xl, xr, style, ViewWidth, s)) {
-        uint8_t* row = frame + static_cast<size_t>(y) * stride;
-        int64_t* depths = ZBuffer.data() + y * ViewWidth;
-        if (FilledWide(s, style))
-          work.SpanJobs[wide++] = {s, row, depths};
-        else
-          FillSpan(s, style, row, depths);
-      }
-      Advance(left->Edges[l], 1);
-      Advance(right->Edges[r], 1);
-    }
+    if (style.Texture)
+      style.Interpolated ? WalkLines<true, true>(*this, work, style, left, right, l, r, y, next, wide)
+                         : WalkLines<true, false>(*this, work, style, left, right, l, r, y, next, wide);
+    else
+      style.Interpolated ? WalkLines<false, true>(*this, work, style, left, right, l, r, y, next, wide)
+                         : WalkLines<false, false>(*this, work, style, left, right, l, r, y, next, wide);
+    y = next;
   }
   // The lines of a face are apart, so the spans for the wide loop are
   // filled after the walk, all in one go.
