@@ -74,12 +74,14 @@ void BM_TObjParser(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * FileSystem::FileSize(File().Path()));
 }
 
-// The tokenizer alone over the same text, to tell its share from the parser's.
-void BM_Tokenizer(benchmark::State& state) {
+// The tokenizer alone over the same text, to tell its share from the
+// parser's; with the window scan of numbers or with the automaton alone.
+void Tokenize(benchmark::State& state, bool automatonOnly) {
   std::vector<uint8_t> bytes;
   if (!FileSystem::ReadFile(File().Path(), bytes)) state.SkipWithError("cannot read");
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   TTokenizer tokenizer(ObjSyntax);
+  if (automatonOnly) tokenizer.UseAutomatonOnly();
   int64_t tokens = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -94,6 +96,9 @@ void BM_Tokenizer(benchmark::State& state) {
   state.counters["tokens"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
+
+void BM_Tokenizer(benchmark::State& state) { Tokenize(state, false); }
+void BM_TokenizerAutomatonOnly(benchmark::State& state) { Tokenize(state, true); }
 
 void BM_TinyObjLoader(benchmark::State& state) {
   for (auto _ : state) {
@@ -119,6 +124,7 @@ void BM_ReadFile(benchmark::State& state) {
 
 BENCHMARK(BM_TObjParser)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TokenizerAutomatonOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TinyObjLoader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond);
 

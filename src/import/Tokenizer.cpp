@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
@@ -13,8 +16,9 @@ namespace {
 
 constexpr uint8_t EndOfText = 26;
 // The automaton reads at most two characters past the end, as no state
-// stays where it is on an end-of-text character.
-constexpr size_t TextPadding = 2;
+// stays where it is on an end-of-text character; the number scan loads
+// 32 characters from a number's first one, which is inside the text.
+constexpr size_t TextPadding = 32;
 // A line end for a last line without one, then the padding.
 constexpr size_t BackRoom = 2 + TextPadding;
 
@@ -159,6 +163,101 @@ constexpr uint64_t DigitsValue(uint64_t characters, ptrdiff_t count) { return ch
 constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// ---- numbers a window at a time ----
+
+// Characters the number scan sees from a number's first one: a sign, 19
+// digits, the point and the character after them fit.
+constexpr size_t NumberWindow = 32;
+
+constexpr uint64_t EachByte = 0x0101010101010101;
+constexpr uint64_t TopBits = EachByte * 0x80;
+
+constexpr uint64_t TenPowers[] = {1,
+                                  10,
+                                  100,
+                                  1000,
+                                  10000,
+                                  100000,
+                                  1000000,
+                                  10000000,
+                                  100000000,
+                                  1000000000,
+                                  10000000000,
+                                  100000000000,
+                                  1000000000000,
+                                  10000000000000,
+                                  100000000000000,
+                                  1000000000000000,
+                                  10000000000000000,
+                                  100000000000000000,
+                                  1000000000000000000,
+                                  10000000000000000000u};
+
+// Eight characters, the first in the lowest byte.
+inline uint64_t LoadWord(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// Bits 0 to 15: the digits, and the points, among the 16 characters from `p` on.
+struct TCharMasks {
+  uint32_t digits;
+  uint32_t points;
+};
+
+#if defined(__SSE2__)
+inline TCharMasks CharMasks(const uint8_t* p) {
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // c - '0' below 10, compared signed with the top bit flipped, so that
+  // bytes from 128 up land above the range.
+  const __m128i shifted = _mm_add_epi8(c, _mm_set1_epi8(static_cast<char>(0x80 - '0')));
+  const __m128i digits = _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(0x80 + 10)));
+  const __m128i points = _mm_cmpeq_epi8(c, _mm_set1_epi8('.'));
+  return {static_cast<uint32_t>(_mm_movemask_epi8(digits)), static_cast<uint32_t>(_mm_movemask_epi8(points))};
+}
+#else
+// Without SSE2 the masks come from two words. The top bit of each byte that
+// is a digit; each byte is taken apart from its neighbours: with its top bit
+// set a subtraction never borrows, and with it cleared an addition never
+// carries.
+constexpr uint64_t DigitBytes(uint64_t word) {
+  const uint64_t fromZero = (word | TopBits) - EachByte * '0';    // top bit kept: low seven bits >= '0'
+  const uint64_t pastNine = (word & ~TopBits) + EachByte * 0x46;  // top bit set: low seven bits > '9'
+  return ~(word | pastNine | ~fromZero) & TopBits;
+}
+// The top bit of each byte that is 0, in the same way.
+constexpr uint64_t ZeroBytes(uint64_t word) { return ~(((word & ~TopBits) + ~TopBits) | word) & TopBits; }
+// The top bits of the bytes, as bits 0 to 7.
+constexpr uint32_t ByteBits(uint64_t tops) { return static_cast<uint32_t>(((tops >> 7) * 0x0102040810204080) >> 56); }
+
+inline TCharMasks CharMasks(const uint8_t* p) {
+  const uint64_t low = LoadWord(p), high = LoadWord(p + 8);
+  return {ByteBits(DigitBytes(low)) | ByteBits(DigitBytes(high)) << 8,
+          ByteBits(ZeroBytes(low ^ EachByte * '.')) | ByteBits(ZeroBytes(high ^ EachByte * '.')) << 8};
+}
+#endif
+
+// The value of the first `count` (1 to 8) characters of `word`, all digits:
+// shifted to the top, the bytes below become leading zeros, and three
+// multiplications add up pairs, fours and the two halves.
+constexpr uint64_t DigitsOfWord(uint64_t word, int count) {
+  // A borrow out of a later byte only runs into bytes the shift drops.
+  uint64_t d = (word - EachByte * '0') << (64 - 8 * count);
+  d = d * 10 + (d >> 8);
+  return (((d & 0x000000FF000000FF) * (100 + (uint64_t(1000000) << 32))) +
+          (((d >> 16) & 0x000000FF000000FF) * (1 + (uint64_t(10000) << 32)))) >> 32;
+}
+static_assert(DigitsOfWord(0x3837363534333231, 8) == 12345678 && DigitsOfWord(0x2020202020203930, 2) == 9);
+
+// The value of `count` (1 to 19) digits from `p` on, eight at a time.
+inline uint64_t RunValue(const uint8_t* p, int count) {
+  uint64_t value = 0;
+  for (; count > 8; count -= 8, p += 8) value = value * 100000000 + DigitsOfWord(LoadWord(p), 8);
+  return value * TenPowers[count] + DigitsOfWord(LoadWord(p), count);
+}
+
 }  // namespace
 
 // Up to 19 digits with a power of ten up to 22 convert exactly in one
@@ -166,9 +265,15 @@ constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 // goes the long way.
 inline bool TTokenizer::NumberValue(const TNumber& n, const uint8_t* start, const uint8_t* end, double& value) {
   const uint64_t significand = n.digits <= 19 ? DigitsValue(n.significand, n.digits) : ~uint64_t(0);
-  if (significand <= (uint64_t(1) << 53) && n.exponent >= -22 && n.exponent <= 22) {
+  return ScaledValue(significand, n.exponent, start, end, value);
+}
+
+// `significand` is exact, or ~0 when it had too many digits.
+inline bool TTokenizer::ScaledValue(uint64_t significand, int64_t exponent, const uint8_t* start, const uint8_t* end,
+                                    double& value) {
+  if (significand <= (uint64_t(1) << 53) && exponent >= -22 && exponent <= 22) {
     const double m = static_cast<double>(significand);
-    const double magnitude = n.exponent < 0 ? m / Powers[-n.exponent] : m * Powers[n.exponent];
+    const double magnitude = exponent < 0 ? m / Powers[-exponent] : m * Powers[exponent];
     // The sign goes in without a branch: half the numbers of a model are negative.
     const uint64_t negative = *start == '-';
     value = std::bit_cast<double>(std::bit_cast<uint64_t>(magnitude) | negative << 63);
@@ -198,8 +303,35 @@ TTokenizer::TTokenizer(const TTokenizerSyntax& syntax) : syntax_(syntax) {
       if (Upper(uint8_t(c)) == uint8_t(keyword.front())) byFirst_[c] |= uint64_t(1) << i;
     byLength_[keyword.size()] |= uint64_t(1) << i;
   }
+  FindNumberStarts();
   ReleaseText();
 }
+
+// The window scan takes '0' to '9' for the digits of both runs and '.' for
+// the point between them, so it serves only a table that reads numbers that
+// way; a number starts with a digit or with a sign whose state leads to the
+// digits.
+void TTokenizer::FindNumberStarts() {
+  numberStart_.fill(false);
+  for (int c = 0; c < 256; ++c)
+    numberEnds_[c] = (next_[stInteger][c] == tsNumber ? 1 : 0) | (next_[stFraction][c] == tsNumber ? 2 : 0);
+  const auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
+  for (int c = 0; c < 256; ++c) {
+    const bool digit = isDigit(c);
+    if ((next_[0][c] == stInteger) != digit || (next_[stInteger][c] == stInteger) != digit ||
+        (next_[stPoint][c] == stFraction) != digit || (next_[stFraction][c] == stFraction) != digit ||
+        (next_[stInteger][c] == stPoint) != (c == '.'))
+      return;
+  }
+  for (int c = 0; c < 256; ++c) {
+    const int state = next_[0][c];
+    bool sign = state > 0;
+    for (int d = '0'; d <= '9'; ++d) sign = sign && next_[state][d] == stInteger;
+    numberStart_[c] = state == stInteger || sign;
+  }
+}
+
+void TTokenizer::UseAutomatonOnly() { numberStart_.fill(false); }
 
 void TTokenizer::LoadText(const std::string& fileName) {
   FileDir = FileSystem::FileDir(fileName);
@@ -327,6 +459,69 @@ inline int TTokenizer::RunDigits(int state, const uint8_t*& p, uint64_t& value) 
   return state;
 }
 
+// A number of the common shape from `p` on: a sign, digits, and a point
+// with more digits after it, ended by a character that ends a number in that
+// state. Where it ends comes from one mask of the window, the first character
+// that is neither digit nor point, so the next token waits on no check and no
+// run costs a branch per digit; the checks and the value follow from the same
+// masks. False, with `p` where it was, for anything else, which the automaton
+// then reads from the token start.
+[[gnu::always_inline]] inline bool TTokenizer::FastNumber(const uint8_t*& p, double& value) const {
+  const auto [digits, points] = CharMasks(p);
+  // The first character is a digit or a sign (see numberStart_), so it is
+  // taken as part of the number whatever it is.
+  const uint32_t body = digits | points | 1;
+  const int end = std::countr_zero(~body);
+  const int lead = static_cast<int>(~digits & 1);
+  if (end > lead + 8) [[unlikely]]
+    return LongNumber(p, value);
+  // The sign, the point and the end, each with a digit between it and the
+  // next: at most one point, and no two of them side by side.
+  const uint32_t span = body ^ (body + 1);  // bits 0 to end
+  const uint32_t others = ~digits & span;
+  const uint32_t point = points & span;
+  if ((others & others >> 1) != 0 || (point & (point - 1)) != 0 || (numberEnds_[p[end]] & (point != 0 ? 2 : 1)) == 0)
+    return false;
+  // The sign is stepped over without a branch; at most 8 characters remain.
+  const int length = end - lead;
+  const int fraction = point != 0 ? end - 1 - std::countr_zero(point) : 0;
+  // The point's byte taken out, the digits before it moved up one and a '0'
+  // put in front: one word of `length` digits.
+  const uint64_t word = LoadWord(p + lead);
+  const uint64_t moved = (uint64_t(1) << (8 * (point != 0 ? length - fraction : 0))) - 1;
+  const uint64_t joined = ((word << 8) & moved) | (word & ~moved) | '0';
+  const double magnitude = static_cast<double>(DigitsOfWord(joined, length)) / Powers[fraction];
+  // Exact: the significand has at most 8 digits.
+  value = std::bit_cast<double>(std::bit_cast<uint64_t>(magnitude) | uint64_t(*p == '-') << 63);
+  p += end;
+  return true;
+}
+
+// FastNumber for more than 8 characters after the sign: up to 19 digits, seen
+// through a window of 32 characters.
+bool TTokenizer::LongNumber(const uint8_t*& p, double& value) const {
+  const TCharMasks low = CharMasks(p), high = CharMasks(p + 16);
+  const uint64_t digits = low.digits | uint64_t(high.digits) << 16;
+  const uint64_t points = low.points | uint64_t(high.points) << 16;
+  // The bit past the window ends every run inside it.
+  const uint64_t body = digits | points | 1;
+  const int end = std::countr_zero(~body);
+  const uint64_t span = body ^ (body + 1);
+  const uint64_t others = ~digits & span;
+  const uint64_t point = points & span;
+  const int lead = static_cast<int>(~digits & 1);
+  const int fraction = point != 0 ? end - 1 - std::countr_zero(point) : 0;
+  const int whole = end - lead - fraction - (point != 0);
+  if (end >= static_cast<int>(NumberWindow) || (others & others >> 1) != 0 || (point & (point - 1)) != 0 ||
+      whole + fraction > 19 || (numberEnds_[p[end]] & (point != 0 ? 2 : 1)) == 0)
+    return false;
+  uint64_t significand = RunValue(p + lead, whole);
+  if (fraction > 0) significand = significand * TenPowers[fraction] + RunValue(p + end - fraction, fraction);
+  if (!ScaledValue(significand, -fraction, p, p + end, value)) return false;
+  p += end;
+  return true;
+}
+
 // The next token from `p` on, kept in locals so that a run of numbers is
 // read without storing each one's state: where it starts, the state that
 // ended it (tsInvalid also for a number out of range) and, for a number, its
@@ -337,6 +532,7 @@ inline int TTokenizer::RunDigits(int state, const uint8_t*& p, uint64_t& value) 
   for (;;) {
     while ((state = next_[0][*p]) == 0) ++p;
     start = p;
+    if (numberStart_[*p] && FastNumber(p, value)) return tsNumber;
     while (state > 0 && state != stInteger) state = Run(state, p);
     if (state == stInteger) {
       TNumber number;
@@ -381,6 +577,10 @@ int32_t TTokenizer::NextNumbers(double* values, int32_t most) {
   // The character that ended the previous token is read again as this one's first.
   const uint8_t* p = text_ + read_;
   for (int32_t count = 0;; ++count) {
+    // A number of the common shape goes straight into its place; anything
+    // else, and the token after the last one wanted, goes through Scan.
+    while (next_[0][*p] == 0) ++p;
+    if (count < most && numberStart_[*p] && FastNumber(p, values[count])) continue;
     const uint8_t* start;
     double value = 0;
     const int state = Scan(p, start, value);

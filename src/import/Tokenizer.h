@@ -2,6 +2,8 @@
 // The table-driven automaton that cuts an OBJ or MTL text into tokens: one
 // character of lookahead, one table look-up per character, and token texts
 // that are views into the loaded text, so no token costs an allocation.
+// Numbers of the common shape are read a window of characters at a time,
+// with the same tokens and values as the automaton gives.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -87,6 +89,9 @@ public:
   // The same from bytes already in memory.
   void SetText(std::string_view text);
   void ReleaseText();
+  // Reads every number through the automaton, character by character, as
+  // the reference that the window scan of numbers is checked against.
+  void UseAutomatonOnly();
 
   void NextToken();
   // From the current token on, while it is a number and fewer than `most`
@@ -125,6 +130,11 @@ private:
   void EndToken(int32_t start, int32_t end);
   void Classify(int state, int32_t end);
   static bool NumberValue(const TNumber& number, const uint8_t* start, const uint8_t* end, double& value);
+  static bool ScaledValue(uint64_t significand, int64_t exponent, const uint8_t* start, const uint8_t* end,
+                          double& value);
+  void FindNumberStarts();
+  bool FastNumber(const uint8_t*& p, double& value) const;
+  bool LongNumber(const uint8_t*& p, double& value) const;
   int Scan(const uint8_t*& p, const uint8_t*& start, double& value) const;
   void Take(int state, const uint8_t* start, const uint8_t* p, double value);
   int32_t LookUp(std::string_view word) const;
@@ -136,6 +146,12 @@ private:
   // written, and by its length.
   std::array<uint64_t, 256> byFirst_{};
   std::array<uint64_t, KeywordLimit> byLength_{};
+  // The characters a number may start with, for the window scan; none when
+  // numbers go through the automaton alone.
+  std::array<bool, 256> numberStart_{};
+  // For each character, whether it ends a number in the integer digits
+  // (bit 0) and in the fraction digits (bit 1).
+  std::array<uint8_t, 256> numberEnds_{};
   // The text, then a line end if the last line had none, then
   // end-of-text characters that the automaton may read past the end.
   std::unique_ptr<uint8_t[]> storage_;
