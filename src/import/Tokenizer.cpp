@@ -331,7 +331,11 @@ void TTokenizer::FindNumberStarts() {
   }
 }
 
-void TTokenizer::UseAutomatonOnly() { numberStart_.fill(false); }
+void TTokenizer::UseAutomatonOnly() {
+  numberStart_.fill(false);
+  knownWords_ = false;
+  knownWord_ = {};
+}
 
 void TTokenizer::LoadText(const std::string& fileName) {
   FileDir = FileSystem::FileDir(fileName);
@@ -546,21 +550,40 @@ bool TTokenizer::LongNumber(const uint8_t*& p, double& value) const {
   }
 }
 
-// Makes the token that Scan found the current one.
+// Makes the token that Scan found the current one. A short word is kept
+// with the character that ended it, for TakeKnownWord.
 inline void TTokenizer::Take(int state, const uint8_t* start, const uint8_t* p, double value) {
   const int32_t end = static_cast<int32_t>(p - text_);
   EndToken(static_cast<int32_t>(start - text_), end);
   if (state == tsNumber) {
     TokenValue = value;
     TokenType = tkNumber;
-  } else {
-    Classify(state, end);
+    return;
   }
+  Classify(state, end);
+  if (state == tsWord && knownWords_ && p - start < 8) {
+    const int32_t length = static_cast<int32_t>(p - start);
+    const uint64_t mask = length == 7 ? ~uint64_t(0) : (uint64_t(1) << (8 * (length + 1))) - 1;
+    knownWord_ = {LoadWord(start) & mask, mask, length, TokenType};
+  }
+}
+
+// The automaton reads a token from its first character on alone, so the
+// characters of the last short word and the one that ended it, met again
+// where a token starts, are the same token.
+inline bool TTokenizer::TakeKnownWord(const uint8_t* p) {
+  if (((LoadWord(p) ^ knownWord_.characters) & knownWord_.mask) != 0) return false;
+  const int32_t start = static_cast<int32_t>(p - text_);
+  EndToken(start, start + knownWord_.length);
+  TokenType = knownWord_.type;
+  return true;
 }
 
 void TTokenizer::NextToken() {
   // The character that ended the previous token is read again as this one's first.
   const uint8_t* p = text_ + read_;
+  while (next_[0][*p] == 0) ++p;
+  if (TakeKnownWord(p)) return;
   const uint8_t* start;
   double value = 0;
   const int state = Scan(p, start, value);
@@ -581,6 +604,7 @@ int32_t TTokenizer::NextNumbers(double* values, int32_t most) {
     // else, and the token after the last one wanted, goes through Scan.
     while (next_[0][*p] == 0) ++p;
     if (count < most && numberStart_[*p] && FastNumber(p, values[count])) continue;
+    if (TakeKnownWord(p)) return count;
     const uint8_t* start;
     double value = 0;
     const int state = Scan(p, start, value);

@@ -135,6 +135,7 @@ private:
   void FindNumberStarts();
   bool FastNumber(const uint8_t*& p, double& value) const;
   bool LongNumber(const uint8_t*& p, double& value) const;
+  bool TakeKnownWord(const uint8_t* p);
   int Scan(const uint8_t*& p, const uint8_t*& start, double& value) const;
   void Take(int state, const uint8_t* start, const uint8_t* p, double value);
   int32_t LookUp(std::string_view word) const;
@@ -152,6 +153,17 @@ private:
   // For each character, whether it ends a number in the integer digits
   // (bit 0) and in the fraction digits (bit 1).
   std::array<uint8_t, 256> numberEnds_{};
+  // The last word of at most 7 characters: its characters and the one that
+  // ended it (in the low bytes that `mask` keeps), its length and its type.
+  // The first never matches: a NUL ends the text, so no token starts with one.
+  struct TKnownWord {
+    uint64_t characters = 0;
+    uint64_t mask = 0xFF;
+    int32_t length = 0;
+    int32_t type = tkInvalid;
+  };
+  TKnownWord knownWord_;
+  bool knownWords_ = true;
   // The text, then a line end if the last line had none, then
   // end-of-text characters that the automaton may read past the end.
   std::unique_ptr<uint8_t[]> storage_;

@@ -20,6 +20,7 @@ public:
   // the scene has been cleared.
   bool ParseFile(const std::string& fileName, T3DScene& scene);
   using TTokenizer::ReleaseText;
+  using TTokenizer::UseAutomatonOnly;
 
   T3DScene* Scene = nullptr;
   TMtlParser MaterialParser;

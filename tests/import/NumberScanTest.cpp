@@ -1,11 +1,13 @@
-// The window scan of numbers against the automaton alone (UseAutomatonOnly)
-// over number-like texts: the same tokens, texts, values to the bit, read
+// The window scan of numbers and the step that takes a word met again,
+// against the automaton alone (UseAutomatonOnly) over number-like and
+// statement-like texts: the same tokens, texts, values to the bit, read
 // positions and line numbers, token by token and through NextNumbers, in
 // both syntaxes. Texts are short and copied into storage of their own size,
 // so a load past the text's room shows under AddressSanitizer.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -108,6 +110,39 @@ TEST(NumberScan, NumberLikeTextsReadAsTheAutomatonReadsThem) {
       if (k + 1 < numbers || random() % 3 != 0) text += Separator(random);
     }
     if (random() % 16 == 0) text.insert(random() % (text.size() + 1), 1, '\0');
+    ExpectSameReads(text);
+  }
+}
+
+// Statement-like lines as exporters write them, and as they go wrong: the
+// keywords of both dictionaries in any letter case and near-keywords, one to
+// five numbers, tabs and runs of spaces, every line end, comments, the
+// end-of-text character and NUL, and texts that stop inside a line. Words met
+// again and again are taken from the last one read.
+TEST(NumberScan, StatementLikeTextsReadAsTheAutomatonReadsThem) {
+  std::mt19937_64 random(13);
+  static const char* const words[] = {"v", "vt", "vn", "vp", "f", "g", "o", "usemtl", "mtllib", "Ka", "Kd", "newmtl",
+                                      "-halo", "map_Kd", "vx", "v1", "vtn", "a_b", "vertex"};
+  static const char* const blanks[] = {" ", " ", "\t", "   ", " \t "};
+  static const char* const ends[] = {"\n", "\n", "\r\n", "\r", " # note\n", "#\r\n", "\x1a", "\n\n"};
+  const auto cased = [&](std::string word) {
+    for (char& c : word)
+      if (random() % 3 == 0) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word;
+  };
+  for (int i = 0; i < 5000; ++i) {
+    std::string text;
+    const int lines = 1 + static_cast<int>(random() % 6);
+    for (int line = 0; line < lines; ++line) {
+      // Mostly the same keyword line after line, as files have them.
+      text += random() % 4 == 0 ? cased(words[random() % std::size(words)]) : std::string(random() % 2 ? "v" : "vt");
+      const int numbers = 1 + static_cast<int>(random() % 5);
+      for (int k = 0; k < numbers; ++k)
+        text.append(blanks[random() % std::size(blanks)]).append(random() % 5 == 0 ? NumberLike(random) : "-0.25");
+      text += ends[random() % std::size(ends)];
+    }
+    if (random() % 4 == 0) text.resize(random() % (text.size() + 1));
+    if (random() % 12 == 0) text.insert(random() % (text.size() + 1), 1, '\0');
     ExpectSameReads(text);
   }
 }

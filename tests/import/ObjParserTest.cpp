@@ -1,4 +1,6 @@
+#include <bit>
 #include <filesystem>
+#include <random>
 
 #include "ImportFixture.h"
 
@@ -291,6 +293,76 @@ TEST_F(ImportTest, CrLfAndMissingFinalLineEnd) {
   EXPECT_EQ(scene->ElementCount, 1);
   EXPECT_FALSE(Parse("v 0 0 0\r\n\r\nv 1 0"));
   EXPECT_EQ(parser.ErrorMessage, "Vertex Definition Error at line: 4");
+}
+
+// What a parse leaves: the message, every entry to the bit and every element.
+std::vector<uint64_t> SceneBits(const TObjParser& parser, const T3DScene& scene) {
+  std::vector<uint64_t> bits;
+  for (char c : parser.ErrorMessage) bits.push_back(static_cast<uint8_t>(c));
+  const auto add = [&](const std::vector<T3DVector>& entries, int32_t count) {
+    bits.push_back(static_cast<uint64_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+      for (double d : {entries[i].x, entries[i].y, entries[i].z, entries[i].w}) bits.push_back(std::bit_cast<uint64_t>(d));
+  };
+  add(scene.Vertices, scene.VertexCount);
+  add(scene.TexCoords, scene.TexCoordCount);
+  add(scene.Normals, scene.NormalCount);
+  add(scene.ParamVertices, scene.ParamVertexCount);
+  bits.push_back(static_cast<uint64_t>(scene.ElementCount));
+  for (int32_t e = 0; e < scene.ElementCount; ++e) {
+    const TElement& element = *scene.Elements[e];
+    bits.insert(bits.end(), {element.Kind, element.HasTexCoords, element.HasNormals,
+                             static_cast<uint64_t>(element.VertexCount)});
+    for (int32_t i = 0; i < element.VertexCount; ++i)
+      bits.insert(bits.end(), {static_cast<uint64_t>(element.VertexIndexes[i]),
+                               static_cast<uint64_t>(element.TexCoordIndexes[i]),
+                               static_cast<uint64_t>(element.NormalIndexes[i])});
+  }
+  return bits;
+}
+
+// Generated files, whole or with one line broken, give the same scene and
+// the same message, with the same line, with the fast paths and without.
+TEST_F(ImportTest, FastPathsGiveTheAutomatonsSceneAndMessages) {
+  std::mt19937_64 random(21);
+  static const char* const broken[] = {"v 1 2\n", "v 1 2 3 4 5\n", "vt\n", "vn 1 2 3 4\n", "v 1.5.2 3 4\n",
+                                       "V 1 2 3 # note\n", "vt 0.5 1e\n", "f 1/1 2\n", "vn 0 0 1\x1a", "f 1 2 99\n"};
+  const auto number = [&] {
+    const char* const forms[] = {"%.6f", "%.3f", "%.0f", "%.6e", "%.9f"};
+    char text[64];
+    std::snprintf(text, sizeof text, forms[random() % 5], std::uniform_real_distribution<double>(-50, 50)(random));
+    return std::string(text);
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    const char* const end = round % 3 == 0 ? "\r\n" : "\n";
+    for (int i = 0; i < 30; ++i) {
+      text.append("v ").append(number()).append(" ").append(number()).append(random() % 4 ? " " : "\t").append(number());
+      text.append(end).append("vt ").append(number()).append(" ").append(number()).append(end);
+      text.append(random() % 5 ? "vn " : "VN  ").append(number()).append(" ").append(number()).append(" ").append(number());
+      text.append(end);
+    }
+    for (int i = 0; i < 10; ++i) {
+      text += "f";
+      for (int k = 0; k < 3; ++k)
+        text.append(" ").append(std::to_string(1 + random() % 30)).append("/").append(std::to_string(1 + random() % 30));
+      text += end;
+    }
+    if (round % 2 == 1) {
+      size_t at = random() % text.size();
+      at = text.find('\n', at) + 1;
+      text.insert(at == 0 ? text.size() : at, broken[random() % std::size(broken)]);
+    }
+    if (round % 5 == 4) text.resize(text.size() - 1 - random() % 8);
+    Write("model.obj", text);
+    const bool fastOk = parser.ParseFile(dir.File("model.obj"), *scene);
+    const std::vector<uint64_t> fast = SceneBits(parser, *scene);
+    TObjParser plain;
+    plain.UseAutomatonOnly();
+    const bool plainOk = plain.ParseFile(dir.File("model.obj"), *scene);
+    EXPECT_EQ(fastOk, plainOk) << text;
+    ASSERT_EQ(fast, SceneBits(plain, *scene)) << parser.ErrorMessage << " / " << plain.ErrorMessage << "\n" << text;
+  }
 }
 
 }  // namespace
