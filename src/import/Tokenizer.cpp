@@ -207,6 +207,25 @@ struct TCharMasks {
   uint32_t points;
 };
 
+// Where SSE2 is missing, the masks come from two words. The top bit of each
+// byte that is a digit; each byte is taken apart from its neighbours: with
+// its top bit set a subtraction never borrows, and with it cleared an
+// addition never carries.
+constexpr uint64_t DigitBytes(uint64_t word) {
+  const uint64_t fromZero = (word | TopBits) - EachByte * '0';    // top bit kept: low seven bits >= '0'
+  const uint64_t pastNine = (word & ~TopBits) + EachByte * 0x46;  // top bit set: low seven bits > '9'
+  return ~(word | pastNine | ~fromZero) & TopBits;
+}
+// The top bit of each byte that is 0, in the same way.
+constexpr uint64_t ZeroBytes(uint64_t word) { return ~(((word & ~TopBits) + ~TopBits) | word) & TopBits; }
+// The top bits of the bytes, as bits 0 to 7.
+constexpr uint32_t ByteBits(uint64_t tops) { return static_cast<uint32_t>(((tops >> 7) * 0x0102040810204080) >> 56); }
+// Checked on every build, also those that use SSE2: "12.4abcd", and bytes
+// from 128 up.
+constexpr uint64_t SampleWord = 0x64636261342E3231;
+static_assert(ByteBits(DigitBytes(SampleWord)) == 0b1011 && ByteBits(ZeroBytes(SampleWord ^ EachByte * '.')) == 0b100);
+static_assert(ByteBits(DigitBytes(EachByte * ('9' + 0x80))) == 0 && ByteBits(DigitBytes(EachByte * '0')) == 0xFF);
+
 #if defined(__SSE2__)
 inline TCharMasks CharMasks(const uint8_t* p) {
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -218,20 +237,6 @@ inline TCharMasks CharMasks(const uint8_t* p) {
   return {static_cast<uint32_t>(_mm_movemask_epi8(digits)), static_cast<uint32_t>(_mm_movemask_epi8(points))};
 }
 #else
-// Without SSE2 the masks come from two words. The top bit of each byte that
-// is a digit; each byte is taken apart from its neighbours: with its top bit
-// set a subtraction never borrows, and with it cleared an addition never
-// carries.
-constexpr uint64_t DigitBytes(uint64_t word) {
-  const uint64_t fromZero = (word | TopBits) - EachByte * '0';    // top bit kept: low seven bits >= '0'
-  const uint64_t pastNine = (word & ~TopBits) + EachByte * 0x46;  // top bit set: low seven bits > '9'
-  return ~(word | pastNine | ~fromZero) & TopBits;
-}
-// The top bit of each byte that is 0, in the same way.
-constexpr uint64_t ZeroBytes(uint64_t word) { return ~(((word & ~TopBits) + ~TopBits) | word) & TopBits; }
-// The top bits of the bytes, as bits 0 to 7.
-constexpr uint32_t ByteBits(uint64_t tops) { return static_cast<uint32_t>(((tops >> 7) * 0x0102040810204080) >> 56); }
-
 inline TCharMasks CharMasks(const uint8_t* p) {
   const uint64_t low = LoadWord(p), high = LoadWord(p + 8);
   return {ByteBits(DigitBytes(low)) | ByteBits(DigitBytes(high)) << 8,
