@@ -263,6 +263,33 @@ inline uint64_t RunValue(const uint8_t* p, int count) {
   return value * TenPowers[count] + DigitsOfWord(LoadWord(p), count);
 }
 
+// How the characters of a number divide, from the masks of its digits and
+// points (bit k: the character k places on). The first character is a digit
+// or a sign (see numberStart_), so it is taken as part of the number
+// whatever it is; the number ends at `end`, the first character after it
+// that is neither digit nor point. It has the plain shape when `odd` is 0:
+// the sign, the point and the end each have a digit between it and the
+// next, and there is one point at most.
+template <class TMask>
+struct TNumberShape {
+  int end, lead;
+  TMask point, odd;
+  bool Pointed() const { return point != 0; }
+  // Digits after the point.
+  int Fraction() const { return point != 0 ? end - 1 - std::countr_zero(point) : 0; }
+};
+
+template <class TMask>
+constexpr TNumberShape<TMask> NumberShape(TMask digits, TMask points) {
+  const TMask body = digits | points | 1;
+  const TMask span = body ^ (body + 1);  // bits 0 to end
+  const TMask others = ~digits & span;
+  const TMask point = points & span;
+  const int end = std::countr_zero(static_cast<TMask>(~body));
+  const auto odd = static_cast<TMask>((others & others >> 1) | (point & (point - 1)));
+  return {end, static_cast<int>(~digits & 1), point, odd};
+}
+
 }  // namespace
 
 // Up to 19 digits with a power of ten up to 22 convert exactly in one
@@ -363,9 +390,9 @@ void TTokenizer::ReleaseText() { Prepare(TextStorage(0), 0); }
 // The bytes are tokenized as read: a NUL ends the text, and CR, LF and CR LF
 // all end a line (see LineAt), so no pass rewrites the line ends.
 void TTokenizer::Prepare(std::unique_ptr<uint8_t[]> storage, size_t size) {
-  storage_ = std::move(storage);
-  text_ = storage_.get();
-  if (const void* nul = std::memchr(text_, 0, size)) size = static_cast<size_t>(static_cast<const uint8_t*>(nul) - text_);
+  text_ = std::move(storage);
+  if (const void* nul = std::memchr(text_.get(), 0, size))
+    size = static_cast<size_t>(static_cast<const uint8_t*>(nul) - text_.get());
   // Positions are 32-bit; no text that long fits the scene anyway.
   if (size > 0x7FFFFFF0u) size = 0x7FFFFFF0u;
   if (size > 0 && text_[size - 1] != '\r' && text_[size - 1] != '\n') {
@@ -373,7 +400,7 @@ void TTokenizer::Prepare(std::unique_ptr<uint8_t[]> storage, size_t size) {
     text_[size++] = '\n';
   }
   length_ = static_cast<int32_t>(size);
-  std::memset(text_ + size, EndOfText, TextPadding);
+  std::memset(text_.get() + size, EndOfText, TextPadding);
   read_ = 0;
   lineEnds_ = countedTo_ = 0;
   TokenType = tkInvalid;
@@ -477,32 +504,21 @@ inline int TTokenizer::RunDigits(int state, const uint8_t*& p, uint64_t& value) 
 // then reads from the token start.
 [[gnu::always_inline]] inline bool TTokenizer::FastNumber(const uint8_t*& p, double& value) const {
   const auto [digits, points] = CharMasks(p);
-  // The first character is a digit or a sign (see numberStart_), so it is
-  // taken as part of the number whatever it is.
-  const uint32_t body = digits | points | 1;
-  const int end = std::countr_zero(~body);
-  const int lead = static_cast<int>(~digits & 1);
-  if (end > lead + 8) [[unlikely]]
+  const auto n = NumberShape(digits, points);
+  if (n.end > n.lead + 8) [[unlikely]]
     return LongNumber(p, value);
-  // The sign, the point and the end, each with a digit between it and the
-  // next: at most one point, and no two of them side by side.
-  const uint32_t span = body ^ (body + 1);  // bits 0 to end
-  const uint32_t others = ~digits & span;
-  const uint32_t point = points & span;
-  if ((others & others >> 1) != 0 || (point & (point - 1)) != 0 || (numberEnds_[p[end]] & (point != 0 ? 2 : 1)) == 0)
-    return false;
+  if (n.odd != 0 || !EndsNumber(p[n.end], n.Pointed())) return false;
   // The sign is stepped over without a branch; at most 8 characters remain.
-  const int length = end - lead;
-  const int fraction = point != 0 ? end - 1 - std::countr_zero(point) : 0;
+  const int length = n.end - n.lead, fraction = n.Fraction();
   // The point's byte taken out, the digits before it moved up one and a '0'
   // put in front: one word of `length` digits.
-  const uint64_t word = LoadWord(p + lead);
-  const uint64_t moved = (uint64_t(1) << (8 * (point != 0 ? length - fraction : 0))) - 1;
+  const uint64_t word = LoadWord(p + n.lead);
+  const uint64_t moved = (uint64_t(1) << (8 * (n.Pointed() ? length - fraction : 0))) - 1;
   const uint64_t joined = ((word << 8) & moved) | (word & ~moved) | '0';
   const double magnitude = static_cast<double>(DigitsOfWord(joined, length)) / Powers[fraction];
   // Exact: the significand has at most 8 digits.
   value = std::bit_cast<double>(std::bit_cast<uint64_t>(magnitude) | uint64_t(*p == '-') << 63);
-  p += end;
+  p += n.end;
   return true;
 }
 
@@ -510,24 +526,16 @@ inline int TTokenizer::RunDigits(int state, const uint8_t*& p, uint64_t& value) 
 // through a window of 32 characters.
 bool TTokenizer::LongNumber(const uint8_t*& p, double& value) const {
   const TCharMasks low = CharMasks(p), high = CharMasks(p + 16);
-  const uint64_t digits = low.digits | uint64_t(high.digits) << 16;
-  const uint64_t points = low.points | uint64_t(high.points) << 16;
   // The bit past the window ends every run inside it.
-  const uint64_t body = digits | points | 1;
-  const int end = std::countr_zero(~body);
-  const uint64_t span = body ^ (body + 1);
-  const uint64_t others = ~digits & span;
-  const uint64_t point = points & span;
-  const int lead = static_cast<int>(~digits & 1);
-  const int fraction = point != 0 ? end - 1 - std::countr_zero(point) : 0;
-  const int whole = end - lead - fraction - (point != 0);
-  if (end >= static_cast<int>(NumberWindow) || (others & others >> 1) != 0 || (point & (point - 1)) != 0 ||
-      whole + fraction > 19 || (numberEnds_[p[end]] & (point != 0 ? 2 : 1)) == 0)
+  const auto n = NumberShape(low.digits | uint64_t(high.digits) << 16, low.points | uint64_t(high.points) << 16);
+  const int fraction = n.Fraction(), whole = n.end - n.lead - fraction - n.Pointed();
+  if (n.end >= static_cast<int>(NumberWindow) || n.odd != 0 || whole + fraction > 19 ||
+      !EndsNumber(p[n.end], n.Pointed()))
     return false;
-  uint64_t significand = RunValue(p + lead, whole);
-  if (fraction > 0) significand = significand * TenPowers[fraction] + RunValue(p + end - fraction, fraction);
-  if (!ScaledValue(significand, -fraction, p, p + end, value)) return false;
-  p += end;
+  uint64_t significand = RunValue(p + n.lead, whole);
+  if (fraction > 0) significand = significand * TenPowers[fraction] + RunValue(p + n.end - fraction, fraction);
+  if (!ScaledValue(significand, -fraction, p, p + n.end, value)) return false;
+  p += n.end;
   return true;
 }
 
@@ -558,8 +566,8 @@ bool TTokenizer::LongNumber(const uint8_t*& p, double& value) const {
 // Makes the token that Scan found the current one. A short word is kept
 // with the character that ended it, for TakeKnownWord.
 inline void TTokenizer::Take(int state, const uint8_t* start, const uint8_t* p, double value) {
-  const int32_t end = static_cast<int32_t>(p - text_);
-  EndToken(static_cast<int32_t>(start - text_), end);
+  const int32_t end = static_cast<int32_t>(p - text_.get());
+  EndToken(static_cast<int32_t>(start - text_.get()), end);
   if (state == tsNumber) {
     TokenValue = value;
     TokenType = tkNumber;
@@ -578,7 +586,7 @@ inline void TTokenizer::Take(int state, const uint8_t* start, const uint8_t* p, 
 // where a token starts, are the same token.
 inline bool TTokenizer::TakeKnownWord(const uint8_t* p) {
   if (((LoadWord(p) ^ knownWord_.characters) & knownWord_.mask) != 0) return false;
-  const int32_t start = static_cast<int32_t>(p - text_);
+  const int32_t start = static_cast<int32_t>(p - text_.get());
   EndToken(start, start + knownWord_.length);
   TokenType = knownWord_.type;
   return true;
@@ -586,7 +594,7 @@ inline bool TTokenizer::TakeKnownWord(const uint8_t* p) {
 
 void TTokenizer::NextToken() {
   // The character that ended the previous token is read again as this one's first.
-  const uint8_t* p = text_ + read_;
+  const uint8_t* p = text_.get() + read_;
   while (next_[0][*p] == 0) ++p;
   if (TakeKnownWord(p)) return;
   const uint8_t* start;
@@ -603,7 +611,7 @@ int32_t TTokenizer::ReadNumbers(double* values, int32_t most) {
 
 int32_t TTokenizer::NextNumbers(double* values, int32_t most) {
   // The character that ended the previous token is read again as this one's first.
-  const uint8_t* p = text_ + read_;
+  const uint8_t* p = text_.get() + read_;
   for (int32_t count = 0;; ++count) {
     // A number of the common shape goes straight into its place; anything
     // else, and the token after the last one wanted, goes through Scan.
@@ -628,7 +636,7 @@ int32_t TTokenizer::NextNumbers(double* values, int32_t most) {
 // reads past it, and one read again does not count twice.
 int32_t TTokenizer::LineAt(int32_t readPosition) const {
   if (readPosition < countedTo_) lineEnds_ = countedTo_ = 0;
-  const uint8_t* t = text_;
+  const uint8_t* t = text_.get();
   int32_t q = countedTo_;
   int32_t ends = lineEnds_;
   if (q == 0 && readPosition > 0) ends += t[q++] == '\r' || t[0] == '\n';

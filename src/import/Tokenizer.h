@@ -3,7 +3,8 @@
 // character of lookahead, one table look-up per character, and token texts
 // that are views into the loaded text, so no token costs an allocation.
 // Numbers of the common shape are read a window of characters at a time,
-// with the same tokens and values as the automaton gives.
+// and a short word met again is taken as the last one read, with the same
+// tokens and values as the automaton gives.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -89,8 +90,9 @@ public:
   // The same from bytes already in memory.
   void SetText(std::string_view text);
   void ReleaseText();
-  // Reads every number through the automaton, character by character, as
-  // the reference that the window scan of numbers is checked against.
+  // Reads every token through the automaton, character by character, as
+  // the reference that the window scan of numbers and the taking of a word
+  // met again are checked against.
   void UseAutomatonOnly();
 
   void NextToken();
@@ -101,7 +103,7 @@ public:
   int32_t NextNumbers(double* values, int32_t most);
   // Characters of the current token as written; valid until the next load.
   std::string_view TokenText() const {
-    return {reinterpret_cast<const char*>(text_) + tokenStart_, tokenLength_};
+    return {reinterpret_cast<const char*>(text_.get()) + tokenStart_, tokenLength_};
   }
   // 1 + the line ends read so far: where the current token ended.
   int32_t LineNumber() const { return LineAt(read_); }
@@ -135,6 +137,8 @@ private:
   void FindNumberStarts();
   bool FastNumber(const uint8_t*& p, double& value) const;
   bool LongNumber(const uint8_t*& p, double& value) const;
+  // Whether `c` ends a number in the fraction digits (`pointed`) or in the integer digits.
+  bool EndsNumber(uint8_t c, bool pointed) const { return (numberEnds_[c] & (pointed ? 2 : 1)) != 0; }
   bool TakeKnownWord(const uint8_t* p);
   int Scan(const uint8_t*& p, const uint8_t*& start, double& value) const;
   void Take(int state, const uint8_t* start, const uint8_t* p, double value);
@@ -166,8 +170,7 @@ private:
   bool knownWords_ = true;
   // The text, then a line end if the last line had none, then
   // end-of-text characters that the automaton may read past the end.
-  std::unique_ptr<uint8_t[]> storage_;
-  uint8_t* text_ = nullptr;
+  std::unique_ptr<uint8_t[]> text_;
   int32_t length_ = 0;
   int32_t read_ = 0;  // last position read; everything before it has been read
   int32_t tokenStart_ = 0;
