@@ -290,6 +290,64 @@ constexpr TNumberShape<TMask> NumberShape(TMask digits, TMask points) {
   return {end, static_cast<int>(~digits & 1), point, odd};
 }
 
+// The digits of a number's body, its `length` (1 to 8) characters after
+// the sign, with `fraction` of them after a point (none when 0), as one
+// integer: the point's byte taken out, the digits before it moved up one and
+// a '0' put in front, then one word of digits.
+constexpr uint64_t WordBodyValue(uint64_t word, int length, int fraction) {
+  const uint64_t moved = (uint64_t(1) << (8 * (fraction != 0 ? length - fraction : 0))) - 1;
+  const uint64_t joined = ((word << 8) & moved) | (word & ~moved) | '0';
+  return DigitsOfWord(joined, length);
+}
+static_assert(WordBodyValue(0x2035343332312E31, 7, 5) == 112345 && WordBodyValue(0x2020202020203730, 2, 0) == 7);
+
+#if defined(__SSE2__)
+// Each digit's weight by its place: a power of ten below 10^4, in the low or
+// in the high half of the value, 0 for the point and for what follows the
+// body. By length and fraction.
+struct TDigitWeights {
+  alignas(16) int16_t Low[8];
+  alignas(16) int16_t High[8];
+};
+
+constexpr auto BodyWeights = [] {
+  std::array<std::array<TDigitWeights, 8>, 9> table{};
+  for (int length = 1; length <= 8; ++length)
+    for (int fraction = 0; fraction < 8 && fraction < length - 1 + (fraction == 0); ++fraction) {
+      TDigitWeights& w = table[length][fraction];
+      const int point = fraction != 0 ? length - 1 - fraction : length;
+      for (int k = 0; k < length; ++k) {
+        if (k == point) continue;
+        const int place = length - 1 - k - (k < point && fraction != 0 ? 1 : 0);
+        int16_t weight = 1;
+        for (int i = 0; i < place % 4; ++i) weight = static_cast<int16_t>(weight * 10);
+        (place < 4 ? w.Low : w.High)[k] = weight;
+      }
+    }
+  return table;
+}();
+
+// WordBodyValue as two sums of digits times weights, which need no moving
+// of the digits round the point.
+inline uint64_t BodyValue(const uint8_t* body, int length, int fraction) {
+  const __m128i characters = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(body));
+  // Bytes that are not digits come out as anything, but their weight is 0.
+  const __m128i digits = _mm_sub_epi16(_mm_unpacklo_epi8(characters, _mm_setzero_si128()), _mm_set1_epi16('0'));
+  const TDigitWeights& w = BodyWeights[length][fraction];
+  const __m128i low = _mm_madd_epi16(digits, _mm_load_si128(reinterpret_cast<const __m128i*>(w.Low)));
+  const __m128i high = _mm_madd_epi16(digits, _mm_load_si128(reinterpret_cast<const __m128i*>(w.High)));
+  // Lanes 0 and 1: the sum of the low products, the sum of the high ones.
+  const __m128i pairs = _mm_add_epi32(_mm_unpacklo_epi32(low, high), _mm_unpackhi_epi32(low, high));
+  const __m128i sums = _mm_add_epi32(pairs, _mm_srli_si128(pairs, 8));
+  const auto both = static_cast<uint64_t>(_mm_cvtsi128_si64(sums));
+  return (both >> 32) * 10000 + (both & 0xFFFFFFFF);
+}
+#else
+inline uint64_t BodyValue(const uint8_t* body, int length, int fraction) {
+  return WordBodyValue(LoadWord(body), length, fraction);
+}
+#endif
+
 }  // namespace
 
 // Up to 19 digits with a power of ten up to 22 convert exactly in one
@@ -509,13 +567,8 @@ inline int TTokenizer::RunDigits(int state, const uint8_t*& p, uint64_t& value) 
     return LongNumber(p, value);
   if (n.odd != 0 || !EndsNumber(p[n.end], n.Pointed())) return false;
   // The sign is stepped over without a branch; at most 8 characters remain.
-  const int length = n.end - n.lead, fraction = n.Fraction();
-  // The point's byte taken out, the digits before it moved up one and a '0'
-  // put in front: one word of `length` digits.
-  const uint64_t word = LoadWord(p + n.lead);
-  const uint64_t moved = (uint64_t(1) << (8 * (n.Pointed() ? length - fraction : 0))) - 1;
-  const uint64_t joined = ((word << 8) & moved) | (word & ~moved) | '0';
-  const double magnitude = static_cast<double>(DigitsOfWord(joined, length)) / Powers[fraction];
+  const int fraction = n.Fraction();
+  const double magnitude = static_cast<double>(BodyValue(p + n.lead, n.end - n.lead, fraction)) / Powers[fraction];
   // Exact: the significand has at most 8 digits.
   value = std::bit_cast<double>(std::bit_cast<uint64_t>(magnitude) | uint64_t(*p == '-') << 63);
   p += n.end;
@@ -584,8 +637,12 @@ inline void TTokenizer::Take(int state, const uint8_t* start, const uint8_t* p, 
 // The automaton reads a token from its first character on alone, so the
 // characters of the last short word and the one that ended it, met again
 // where a token starts, are the same token.
+inline bool TTokenizer::IsKnownWord(const uint8_t* p) const {
+  return ((LoadWord(p) ^ knownWord_.characters) & knownWord_.mask) == 0;
+}
+
 inline bool TTokenizer::TakeKnownWord(const uint8_t* p) {
-  if (((LoadWord(p) ^ knownWord_.characters) & knownWord_.mask) != 0) return false;
+  if (!IsKnownWord(p)) return false;
   const int32_t start = static_cast<int32_t>(p - text_.get());
   EndToken(start, start + knownWord_.length);
   TokenType = knownWord_.type;
@@ -611,8 +668,12 @@ int32_t TTokenizer::ReadNumbers(double* values, int32_t most) {
 
 int32_t TTokenizer::NextNumbers(double* values, int32_t most) {
   // The character that ended the previous token is read again as this one's first.
-  const uint8_t* p = text_.get() + read_;
-  for (int32_t count = 0;; ++count) {
+  return NumbersFrom(text_.get() + read_, values, 0, most);
+}
+
+// NextNumbers from `p` on, with `count` numbers stored already.
+inline int32_t TTokenizer::NumbersFrom(const uint8_t* p, double* values, int32_t count, int32_t most) {
+  for (;; ++count) {
     // A number of the common shape goes straight into its place; anything
     // else, and the token after the last one wanted, goes through Scan.
     while (next_[0][*p] == 0) ++p;
@@ -626,6 +687,24 @@ int32_t TTokenizer::NextNumbers(double* values, int32_t most) {
       return count;
     }
     values[count] = value;
+  }
+}
+
+int32_t TTokenizer::NumberStatements(double* values, int32_t least, int32_t most, TNumberSink& sink) {
+  const int32_t keyword = TokenType;
+  const uint8_t* p = text_.get() + read_;
+  for (;;) {
+    int32_t count = 0;
+    for (;; ++count) {
+      while (next_[0][*p] == 0) ++p;
+      if (count == most || !numberStart_[*p] || !FastNumber(p, values[count])) break;
+    }
+    // Where NextNumbers would take the same keyword as the next token, the
+    // statement is complete; nothing of the tokenizer's state is stored
+    // until a statement ends some other way.
+    if (count < least || knownWord_.type != keyword || !IsKnownWord(p)) return NumbersFrom(p, values, count, most);
+    sink.Take(values, count);
+    p += knownWord_.length;
   }
 }
 

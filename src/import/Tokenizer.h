@@ -73,6 +73,16 @@ struct TTokenizerSyntax {
 extern const TTokenizerSyntax ObjSyntax;
 extern const TTokenizerSyntax MtlSyntax;
 
+// Takes the numbers of each statement that TTokenizer::NumberStatements
+// reads: `count` values, as NextNumbers stores them.
+class TNumberSink {
+public:
+  virtual void Take(const double* values, int32_t count) = 0;
+
+protected:
+  ~TNumberSink() = default;
+};
+
 // Truncation toward zero into 32 bits, saturating where the value does not fit.
 int32_t Truncate(double value);
 
@@ -101,6 +111,12 @@ public:
   int32_t ReadNumbers(double* values, int32_t most);
   // NextToken, then ReadNumbers, in one pass.
   int32_t NextNumbers(double* values, int32_t most);
+  // NextNumbers for each statement of the current token's keyword while the
+  // keyword comes back: a statement of `least` to `most` numbers followed by
+  // the same keyword goes to `sink`, and the keyword is taken. The last
+  // statement is left in `values` as NextNumbers leaves it, with its count
+  // returned. Runs of vertices are read this way without leaving the scan.
+  int32_t NumberStatements(double* values, int32_t least, int32_t most, TNumberSink& sink);
   // Characters of the current token as written; valid until the next load.
   std::string_view TokenText() const {
     return {reinterpret_cast<const char*>(text_.get()) + tokenStart_, tokenLength_};
@@ -139,7 +155,9 @@ private:
   bool LongNumber(const uint8_t*& p, double& value) const;
   // Whether `c` ends a number in the fraction digits (`pointed`) or in the integer digits.
   bool EndsNumber(uint8_t c, bool pointed) const { return (numberEnds_[c] & (pointed ? 2 : 1)) != 0; }
+  bool IsKnownWord(const uint8_t* p) const;
   bool TakeKnownWord(const uint8_t* p);
+  int32_t NumbersFrom(const uint8_t* p, double* values, int32_t count, int32_t most);
   int Scan(const uint8_t*& p, const uint8_t*& start, double& value) const;
   void Take(int state, const uint8_t* start, const uint8_t* p, double value);
   int32_t LookUp(std::string_view word) const;

@@ -1,5 +1,6 @@
 #include "import/WaveFrontParser.h"
 
+#include <array>
 #include <utility>
 
 #include "platform/Exception.h"
@@ -61,34 +62,55 @@ void TObjParser::ParseStatement() {
 
 // ---- number statements ----
 
+namespace {
+// A statement's numbers with the ones it leaves out taken from `defaults`,
+// handed to `add`.
+template <int Most, class TAdd>
+class TDefaultedNumbers final : public TNumberSink {
+public:
+  TDefaultedNumbers(const std::array<double, Most>& defaults, TAdd add) : defaults_(defaults), add_(add) {}
+  void Take(const double* values, int32_t count) override {
+    std::array<double, Most> k;
+    for (int i = 0; i < Most; ++i) k[i] = i < count ? values[i] : defaults_[i];
+    add_(k);
+  }
+
+private:
+  std::array<double, Most> defaults_;
+  TAdd add_;
+};
+}  // namespace
+
+// A run of statements of one keyword is read in one pass of the tokenizer;
+// the last one of the run, or one that is wrong, comes back here.
+template <int Most, class TAdd>
+void TObjParser::ReadNumbers(const std::array<double, Most>& defaults, int least, const char* message, TAdd add) {
+  TDefaultedNumbers<Most, TAdd> sink(defaults, add);
+  double k[Most];
+  const int count = NumberStatements(k, least, Most, sink);
+  if (count < least || (count == Most && TokenType == tkNumber)) Fail(message, ReadPosition());
+  sink.Take(k, count);
+}
+
 void TObjParser::ReadVertex() {
-  double k[4] = {0, 0, 0, 1.0};
-  ReadNumbers(k, 3, 4, "Vertex Definition Error at line: ");
-  Scene->AddVertex({k[0], k[1], k[2], k[3]});
+  ReadNumbers<4>({0, 0, 0, 1.0}, 3, "Vertex Definition Error at line: ",
+                 [this](const auto& k) { Scene->AddVertex({k[0], k[1], k[2], k[3]}); });
 }
 
 void TObjParser::ReadNormal() {
-  double k[3] = {0, 0, 0};
-  ReadNumbers(k, 3, 3, "Vertex Normal Definition Error at line: ");
-  Scene->AddNormal({k[0], k[1], k[2], 0});
+  ReadNumbers<3>({0, 0, 0}, 3, "Vertex Normal Definition Error at line: ",
+                 [this](const auto& k) { Scene->AddNormal({k[0], k[1], k[2], 0}); });
 }
 
 // The third number is the weight, kept in w.
 void TObjParser::ReadTexCoord() {
-  double k[3] = {0, 0, 0};
-  ReadNumbers(k, 1, 3, "Vertex Texture Definition Error at line: ");
-  Scene->AddTexCoord({k[0], k[1], 0, k[2]});
+  ReadNumbers<3>({0, 0, 0}, 1, "Vertex Texture Definition Error at line: ",
+                 [this](const auto& k) { Scene->AddTexCoord({k[0], k[1], 0, k[2]}); });
 }
 
 void TObjParser::ReadParamVertex() {
-  double k[3] = {0, 0, 1.0};
-  ReadNumbers(k, 1, 3, "Vertex Parameter Space Definition Error at line: ");
-  Scene->AddParamVertex({k[0], k[1], 0, k[2]});
-}
-
-void TObjParser::ReadNumbers(double* k, int least, int most, const char* message) {
-  const int count = NextNumbers(k, most);
-  if (count < least || (count == most && TokenType == tkNumber)) Fail(message, ReadPosition());
+  ReadNumbers<3>({0, 0, 1.0}, 1, "Vertex Parameter Space Definition Error at line: ",
+                 [this](const auto& k) { Scene->AddParamVertex({k[0], k[1], 0, k[2]}); });
 }
 
 // ---- materials and groups ----

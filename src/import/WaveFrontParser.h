@@ -2,6 +2,7 @@
 // Reads a Wavefront OBJ file, with the material library it names, into the
 // scene; then applies the import options and computes face normals and the
 // bounding box.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,9 +40,11 @@ private:
   void ReadNormal();
   void ReadTexCoord();
   void ReadParamVertex();
-  // Reads numbers into k from the token after the keyword on; fails with
-  // `message` for fewer than `least` or more than `most`.
-  void ReadNumbers(double* k, int least, int most, const char* message);
+  // Reads the numbers after the keyword, the missing ones from `defaults`,
+  // and hands them to `add`; fails with `message` for fewer than `least` or
+  // more than `Most`.
+  template <int Most, class TAdd>
+  void ReadNumbers(const std::array<double, Most>& defaults, int least, const char* message, TAdd add);
   void MaterialLibrary();
   void UseMaterial();
   void SetCurrentMaterial(const std::string& name);

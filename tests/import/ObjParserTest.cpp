@@ -46,6 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"vt 1 2 3 4\n", "Vertex Texture Definition Error at line: 1"},
         ErrorCase{"vp\n", "Vertex Parameter Space Definition Error at line: 2"},
         ErrorCase{"vp 1 2 3 4\n", "Vertex Parameter Space Definition Error at line: 1"},
+        // Inside runs of one keyword.
+        ErrorCase{"v 1 2 3\nv 1 2\nv 4 5 6\n", "Vertex Definition Error at line: 3"},
+        ErrorCase{"v 1 2 3 1\nv 1 2 3 4 5\nv 1 2 3\n", "Vertex Definition Error at line: 2"},
+        ErrorCase{"vn 1 2 3\nvn 1 2 3 4\nvn 1 2 3\n", "Vertex Normal Definition Error at line: 2"},
+        ErrorCase{"vt 1\nvt\nvt 2\n", "Vertex Texture Definition Error at line: 3"},
         ErrorCase{Square + "f 1/1 2 3\n", "Face Definition Error at line: 13"},
         ErrorCase{Square + "\nf 1\nv 1 1 1\n", "Face Definition Error at line: 14"},
         ErrorCase{Square + "f 1//1 2//x 3//3\n", "Face Definition Error at line: 13"},
@@ -334,18 +339,25 @@ TEST_F(ImportTest, FastPathsGiveTheAutomatonsSceneAndMessages) {
     return std::string(text);
   };
   for (int round = 0; round < 40; ++round) {
-    std::string text;
     const char* const end = round % 3 == 0 ? "\r\n" : "\n";
-    for (int i = 0; i < 30; ++i) {
-      text.append("v ").append(number()).append(" ").append(number()).append(random() % 4 ? " " : "\t").append(number());
-      text.append(end).append("vt ").append(number()).append(" ").append(number()).append(end);
-      text.append(random() % 5 ? "vn " : "VN  ").append(number()).append(" ").append(number()).append(" ").append(number());
+    // The entries that the faces below point to, whatever the runs hold.
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n";
+    // Runs of one keyword, which are read in one pass, with every count of
+    // numbers each keyword takes.
+    static const char* const keywords[] = {"v ", "vt ", "vn ", "vp ", "VN  ", "v\t"};
+    static const int counts[][2] = {{3, 4}, {1, 3}, {3, 3}, {1, 3}, {3, 3}, {3, 4}};
+    size_t kind = 0;
+    for (int i = 0; i < 120; ++i) {
+      if (random() % 4 == 0) kind = random() % std::size(keywords);
+      text += keywords[kind];
+      const int count = counts[kind][0] + static_cast<int>(random() % (counts[kind][1] - counts[kind][0] + 1));
+      for (int k = 0; k < count; ++k) text.append(k == 0 ? "" : random() % 4 ? " " : "\t").append(number());
       text.append(end);
     }
     for (int i = 0; i < 10; ++i) {
       text += "f";
       for (int k = 0; k < 3; ++k)
-        text.append(" ").append(std::to_string(1 + random() % 30)).append("/").append(std::to_string(1 + random() % 30));
+        text.append(" ").append(std::to_string(1 + random() % 3)).append("/").append(std::to_string(1 + random() % 3));
       text += end;
     }
     if (round % 2 == 1) {
