@@ -9,7 +9,10 @@
 
 namespace {
 const char* const FaceError = "Face Definition Error at line: ";
-}
+
+// The box grows from the origin as vertices are added.
+void ZeroBox(T3DScene& scene) { scene.MinZ = scene.MaxZ = scene.MinX = scene.MaxX = scene.MinY = scene.MaxY = 0; }
+}  // namespace
 
 TObjParser::TObjParser() : TTokenizer(ObjSyntax) { elementMarks_.reserve(MaxElements); }
 
@@ -18,7 +21,7 @@ bool TObjParser::ParseFile(const std::string& fileName, T3DScene& scene) {
   bool ok = false;
   try {
     scene.RenderEnabled = false;
-    scene.MinZ = scene.MaxZ = scene.MinX = scene.MaxX = scene.MinY = scene.MaxY = 0;
+    ZeroBox(scene);
     LoadText(fileName);
     ErrorMessage.clear();
     scene.Clear();
@@ -93,8 +96,11 @@ void TObjParser::ReadNumbers(const std::array<double, Most>& defaults, int least
 }
 
 void TObjParser::ReadVertex() {
-  ReadNumbers<4>({0, 0, 0, 1.0}, 3, "Vertex Definition Error at line: ",
-                 [this](const auto& k) { Scene->AddVertex({k[0], k[1], k[2], k[3]}); });
+  ReadNumbers<4>({0, 0, 0, 1.0}, 3, "Vertex Definition Error at line: ", [this](const auto& k) {
+    const T3DVector v{k[0], k[1], k[2], k[3]};
+    Scene->AddVertex(v);
+    Scene->ExtendBoundingBox(v);
+  });
 }
 
 void TObjParser::ReadNormal() {
@@ -102,10 +108,12 @@ void TObjParser::ReadNormal() {
                  [this](const auto& k) { Scene->AddNormal({k[0], k[1], k[2], 0}); });
 }
 
-// The third number is the weight, kept in w.
+// The third number is the weight, kept in w. The flips of the import
+// options apply as each entry is added.
 void TObjParser::ReadTexCoord() {
-  ReadNumbers<3>({0, 0, 0}, 1, "Vertex Texture Definition Error at line: ",
-                 [this](const auto& k) { Scene->AddTexCoord({k[0], k[1], 0, k[2]}); });
+  ReadNumbers<3>({0, 0, 0}, 1, "Vertex Texture Definition Error at line: ", [this](const auto& k) {
+    Scene->AddTexCoord({ReverseU ? 1 - k[0] : k[0], ReverseV ? 1 - k[1] : k[1], 0, k[2]});
+  });
 }
 
 void TObjParser::ReadParamVertex() {
@@ -125,8 +133,9 @@ void TObjParser::MaterialLibrary() {
     throw EParserError("Material file \"" + written + "\" not found at line: " + std::to_string(LineNumber()));
   if (!MaterialParser.ParseFile(path, *Scene)) throw EParserError(MaterialParser.ErrorMessage);
   MaterialParser.ReleaseText();
-  // The library cleared the scene, and with it every element read so far.
+  // The library cleared the scene, and with it every element and vertex read so far.
   elementMarks_.clear();
+  ZeroBox(*Scene);
   SetCurrentMaterial(selectedMaterial_);
 }
 
@@ -228,55 +237,70 @@ void TObjParser::ExpectSlash(int32_t mark) {
 
 // ---- finishing ----
 
+namespace {
+// A face points anywhere in the vertex array, so the elements a few places
+// ahead are fetched while one is finished: first the element, then, once
+// that has come, the vertices its normal reads.
+constexpr int32_t ElementsAhead = 8;
+constexpr int32_t VerticesAhead = 4;
+
+void FetchElement(const TElement& element) {
+  for (const void* part : {static_cast<const void*>(&element), static_cast<const void*>(element.NormalIndexes),
+                           static_cast<const void*>(element.TexCoordIndexes),
+                           static_cast<const void*>(&element.VertexCount)})
+    __builtin_prefetch(part);
+}
+
+void FetchNormalVertices(const TElement& element, const T3DScene& scene) {
+  for (int32_t i = 0; i < 3 && i < element.VertexCount; ++i)
+    if (const int32_t v = element.VertexIndexes[i]; v >= 0 && v < scene.VertexCount)
+      __builtin_prefetch(scene.Vertices.data() + v);
+}
+}  // namespace
+
+// Each element is checked, turned round for a clockwise file and given its
+// normal in one visit.
 void TObjParser::Finish() {
-  CheckIndexes();
-  FlipTexCoords();
-  if (VertexOrder == 1) ReverseWindings();
-  for (int32_t e = 0; e < Scene->ElementCount; ++e)
-    if (Scene->Elements[e]->Kind == ekFace) Scene->Elements[e]->ComputeNormal();
-  Scene->ExtendBoundingBox();
+  const int32_t count = Scene->ElementCount;
+  for (int32_t e = 0; e < count; ++e) {
+    if (e + ElementsAhead < count) FetchElement(*Scene->Elements[e + ElementsAhead]);
+    if (e + VerticesAhead < count) FetchNormalVertices(*Scene->Elements[e + VerticesAhead], *Scene);
+    TElement& element = *Scene->Elements[e];
+    CheckIndexes(element, elementMarks_[e]);
+    if (element.Kind != ekFace) continue;
+    if (VertexOrder == 1) ReverseWinding(element);
+    element.ComputeNormal();
+  }
+  if (VertexOrder == 1) ReverseNormals();
 }
 
 // Indexes may point forward in the file, so they can only be checked once
 // every entry is known; after this nothing reads outside the arrays.
-void TObjParser::CheckIndexes() const {
+void TObjParser::CheckIndexes(const TElement& element, int32_t mark) const {
   const auto inRange = [](const int32_t* indexes, int32_t used, int32_t count) {
     for (int32_t i = 0; i < used; ++i)
       if (indexes[i] < 0 || indexes[i] >= count) return false;
     return true;
   };
-  for (int32_t e = 0; e < Scene->ElementCount; ++e) {
-    const TElement& element = *Scene->Elements[e];
-    const bool ok = inRange(element.VertexIndexes, element.VertexCount, Scene->VertexCount) &&
-                    (!element.HasTexCoords ||
-                     inRange(element.TexCoordIndexes, element.VertexCount, Scene->TexCoordCount)) &&
-                    (!element.HasNormals || inRange(element.NormalIndexes, element.VertexCount, Scene->NormalCount));
-    if (!ok) Fail(FaceError, elementMarks_[e]);
-  }
-}
-
-void TObjParser::FlipTexCoords() {
-  if (!ReverseV && !ReverseU) return;
-  for (int32_t i = 0; i < Scene->TexCoordCount; ++i) {
-    T3DVector& tc = Scene->TexCoords[i];
-    if (ReverseV) tc.y = 1 - tc.y;
-    if (ReverseU) tc.x = 1 - tc.x;
-  }
+  const bool ok =
+      inRange(element.VertexIndexes, element.VertexCount, Scene->VertexCount) &&
+      (!element.HasTexCoords || inRange(element.TexCoordIndexes, element.VertexCount, Scene->TexCoordCount)) &&
+      (!element.HasNormals || inRange(element.NormalIndexes, element.VertexCount, Scene->NormalCount));
+  if (!ok) Fail(FaceError, mark);
 }
 
 // Clockwise files: the first vertex stays, the others run backwards, and
 // the vertex normals turn round with the faces.
-void TObjParser::ReverseWindings() {
-  for (int32_t e = 0; e < Scene->ElementCount; ++e) {
-    TElement& element = *Scene->Elements[e];
-    if (element.Kind != ekFace) continue;
-    const int32_t n = element.VertexCount;
-    for (int32_t i = 1; i <= (n - 1) / 2; ++i) {
-      std::swap(element.VertexIndexes[i], element.VertexIndexes[n - i]);
-      std::swap(element.NormalIndexes[i], element.NormalIndexes[n - i]);
-      std::swap(element.TexCoordIndexes[i], element.TexCoordIndexes[n - i]);
-    }
+void TObjParser::ReverseWinding(TElement& element) {
+  const int32_t n = element.VertexCount;
+  for (int32_t i = 1; i <= (n - 1) / 2; ++i) {
+    std::swap(element.VertexIndexes[i], element.VertexIndexes[n - i]);
+    std::swap(element.NormalIndexes[i], element.NormalIndexes[n - i]);
+    std::swap(element.TexCoordIndexes[i], element.TexCoordIndexes[n - i]);
   }
+}
+
+void TObjParser::ReverseNormals() {
   for (int32_t i = 0; i < Scene->NormalCount; ++i) {
     T3DVector& normal = Scene->Normals[i];
     normal.x = -normal.x;

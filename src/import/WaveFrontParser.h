@@ -1,7 +1,6 @@
 #pragma once
 // Reads a Wavefront OBJ file, with the material library it names, into the
-// scene; then applies the import options and computes face normals and the
-// bounding box.
+// scene, with the import options, the bounding box and the face normals.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -28,7 +27,7 @@ public:
   std::string CurrentMaterialName = "default";
   int32_t CurrentMaterialIndex = 0;
   std::string ErrorMessage;
-  // Texture-coordinate flips applied at the end of a parse.
+  // Texture-coordinate flips, applied as the entries are read.
   bool ReverseV = true;
   bool ReverseU = false;
   // 1: the file's faces run clockwise, 2: counter-clockwise.
@@ -64,9 +63,9 @@ private:
   void ExpectSlash(int32_t mark);
 
   void Finish();
-  void CheckIndexes() const;
-  void FlipTexCoords();
-  void ReverseWindings();
+  void CheckIndexes(const TElement& element, int32_t mark) const;
+  static void ReverseWinding(TElement& element);
+  void ReverseNormals();
 
   [[noreturn]] void Fail(const char* message, int32_t mark) const;
 

@@ -221,13 +221,5 @@ bool T3DScene::AllFacesTriangular() const {
 }
 
 void T3DScene::ExtendBoundingBox() {
-  for (int32_t i = 0; i < VertexCount; ++i) {
-    const T3DVector& v = Vertices[i];
-    if (v.x < MinX) MinX = v.x;
-    if (v.x > MaxX) MaxX = v.x;
-    if (v.y < MinY) MinY = v.y;
-    if (v.y > MaxY) MaxY = v.y;
-    if (v.z < MinZ) MinZ = v.z;
-    if (v.z > MaxZ) MaxZ = v.z;
-  }
+  for (int32_t i = 0; i < VertexCount; ++i) ExtendBoundingBox(Vertices[i]);
 }

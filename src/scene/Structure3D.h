@@ -209,6 +209,15 @@ public:
   // Grows the bounding box to hold every vertex in use. The box is not reset
   // first: importers start from the zero box, so it always holds the origin.
   void ExtendBoundingBox();
+  // Grows it to hold `v`, for an importer that widens it as it adds.
+  void ExtendBoundingBox(const T3DVector& v) {
+    if (v.x < MinX) MinX = v.x;
+    if (v.x > MaxX) MaxX = v.x;
+    if (v.y < MinY) MinY = v.y;
+    if (v.y > MaxY) MaxY = v.y;
+    if (v.z < MinZ) MinZ = v.z;
+    if (v.z > MaxZ) MaxZ = v.z;
+  }
 
   // ---- render state (render/Camera.cpp, render/Rasterizer.cpp) ----
   // Absent vectors are passed as nullptr.

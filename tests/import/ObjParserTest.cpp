@@ -269,6 +269,8 @@ TEST_F(ImportTest, LibraryRestartsTheSceneAndKeepsAnEarlierSelection) {
   EXPECT_EQ(scene->MaterialCount, 3);
   EXPECT_EQ(scene->MainGroup.Items[0]->Name, "default");
   EXPECT_EQ(Element(0).MaterialIndex, 2);
+  EXPECT_EQ(scene->MaxX, 1);  // the vertex read before the library is gone from the box too
+  EXPECT_EQ(scene->MaxZ, 0);
 }
 
 TEST_F(ImportTest, LibraryIsLookedForBesideTheObjFile) {
