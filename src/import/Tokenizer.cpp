@@ -430,7 +430,7 @@ void TTokenizer::UseAutomatonOnly() {
 void TTokenizer::LoadText(const std::string& fileName) {
   FileDir = FileSystem::FileDir(fileName);
   FileSystem::TFileBytes file;
-  if (!FileSystem::ReadFile(fileName, file, BackRoom)) {
+  if (!FileSystem::ReadText(fileName, file, BackRoom)) {
     ReleaseText();
     throw EFileError("Cannot open file \"" + fileName + "\"");
   }
@@ -438,6 +438,7 @@ void TTokenizer::LoadText(const std::string& fileName) {
 }
 
 void TTokenizer::SetText(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
   std::unique_ptr<uint8_t[]> storage = TextStorage(text.size());
   std::memcpy(storage.get(), text.data(), text.size());
   Prepare(std::move(storage), text.size());
@@ -445,12 +446,11 @@ void TTokenizer::SetText(std::string_view text) {
 
 void TTokenizer::ReleaseText() { Prepare(TextStorage(0), 0); }
 
-// The bytes are tokenized as read: a NUL ends the text, and CR, LF and CR LF
-// all end a line (see LineAt), so no pass rewrites the line ends.
+// The bytes are tokenized as read, up to a NUL, which ends the text (the
+// callers cut it there); CR, LF and CR LF all end a line (see LineAt), so no
+// pass rewrites the line ends.
 void TTokenizer::Prepare(std::unique_ptr<uint8_t[]> storage, size_t size) {
   text_ = std::move(storage);
-  if (const void* nul = std::memchr(text_.get(), 0, size))
-    size = static_cast<size_t>(static_cast<const uint8_t*>(nul) - text_.get());
   // Positions are 32-bit; no text that long fits the scene anyway.
   if (size > 0x7FFFFFF0u) size = 0x7FFFFFF0u;
   if (size > 0 && text_[size - 1] != '\r' && text_[size - 1] != '\n') {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,13 +63,27 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return true;
 }
 
-bool ReadFile(const std::string& path, TFileBytes& file, size_t spare) {
+bool ReadText(const std::string& path, TFileBytes& file, size_t spare) {
+  constexpr size_t Block = 256 * 1024;
   file = {};
   size_t size = 0;
   const int fd = OpenRegular(path, size);
   if (fd < 0) return false;
   file.Storage = std::make_unique_for_overwrite<uint8_t[]>(size + spare);
-  file.Size = ReadAndClose(fd, file.Storage.get(), size);
+  uint8_t* const text = file.Storage.get();
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, text + done, std::min(Block, size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (const void* nul = std::memchr(text + done, 0, static_cast<size_t>(n))) {
+      done = static_cast<size_t>(static_cast<const uint8_t*>(nul) - text);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  file.Size = done;
   return true;
 }
 

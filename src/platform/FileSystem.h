@@ -18,14 +18,16 @@ bool DeleteFile(const std::string& path);
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes);
 
-// A whole file in fresh storage with `spare` bytes of room behind it for the
+// A file's text, the bytes before its first NUL (all of them when it has
+// none), in fresh storage with `spare` bytes of room behind it for the
 // reader's own use. Nothing is zero-filled first, so each byte of a large
-// file is written once.
+// file is written once, and each block is searched for the NUL as it
+// arrives, while it is still in cache.
 struct TFileBytes {
   std::unique_ptr<uint8_t[]> Storage;
-  size_t Size = 0;  // bytes read
+  size_t Size = 0;  // bytes of text
 };
-bool ReadFile(const std::string& path, TFileBytes& file, size_t spare);
+bool ReadText(const std::string& path, TFileBytes& file, size_t spare);
 
 // Writes the bytes to a temporary file in the target's folder and renames it
 // over the target. On failure the target is as it was, no temporary file is

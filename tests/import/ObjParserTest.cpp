@@ -295,6 +295,18 @@ TEST_F(ImportTest, LibraryFailureCarriesItsOwnLine) {
   EXPECT_EQ(parser.ErrorMessage, "");
 }
 
+// The file is read in blocks; a NUL ends the text in the first one, on the
+// boundary of the second and inside it.
+TEST_F(ImportTest, ANulEndsTheTextWhereverItLies) {
+  for (int lines : {1, 32768, 40000}) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += "v 1 2 3\n";
+    text += std::string("\0v 1 2\n", 8);
+    ASSERT_TRUE(Parse(text)) << parser.ErrorMessage;
+    EXPECT_EQ(scene->VertexCount, lines);
+  }
+}
+
 TEST_F(ImportTest, CrLfAndMissingFinalLineEnd) {
   ASSERT_TRUE(Parse("v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nf 1 2 3"));
   EXPECT_EQ(scene->ElementCount, 1);
