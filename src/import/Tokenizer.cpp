@@ -377,12 +377,6 @@ const TTokenizerSyntax ObjSyntax{ObjClasses, ObjTransitions, static_cast<int>(st
 const TTokenizerSyntax MtlSyntax{MtlClasses, MtlTransitions, static_cast<int>(std::size(MtlTransitions)),
                                  MtlDictionary.data(), static_cast<int>(MtlDictionary.size()), true};
 
-int32_t Truncate(double value) {
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
-
 TTokenizer::TTokenizer(const TTokenizerSyntax& syntax) : syntax_(syntax) {
   const TClassTable classes = syntax.BuildClasses();
   for (int state = 0; state < syntax.StateCount; ++state)
@@ -394,6 +388,12 @@ TTokenizer::TTokenizer(const TTokenizerSyntax& syntax) : syntax_(syntax) {
     byLength_[keyword.size()] |= uint64_t(1) << i;
   }
   FindNumberStarts();
+  // Where a single-character token takes the code of the character after
+  // it, none is known to stand for itself.
+  for (int c = 0; c < 256 && !syntax.SingleCodeFromEnd; ++c) {
+    const int state = next_[0][c];
+    singles_[c] = state > 0 && std::all_of(next_[state].begin(), next_[state].end(), [](int8_t n) { return n == tsSingle; });
+  }
   ReleaseText();
 }
 
@@ -688,6 +688,30 @@ inline int32_t TTokenizer::NumbersFrom(const uint8_t* p, double* values, int32_t
     }
     values[count] = value;
   }
+}
+
+int32_t TTokenizer::ReadJoinedNumbers(double* values, int32_t parts, uint8_t joint) {
+  values[0] = TokenValue;
+  const uint8_t* p = text_.get() + read_;
+  for (int32_t k = 1; k < parts; ++k) {
+    // The joint right after the number is a token of its own, and the next
+    // one starts after it: no word can start with either.
+    const uint8_t* q = p + 1;
+    if (*p == joint && singles_[joint] && numberStart_[*q] && FastNumber(q, values[k])) {
+      p = q;
+      continue;
+    }
+    read_ = static_cast<int32_t>(p - text_.get());
+    NextToken();
+    if (TokenType != joint) return k;
+    NextToken();
+    if (TokenType != tkNumber) return k;
+    values[k] = TokenValue;
+    p = text_.get() + read_;
+  }
+  read_ = static_cast<int32_t>(p - text_.get());
+  NextToken();
+  return parts;
 }
 
 int32_t TTokenizer::NumberStatements(double* values, int32_t least, int32_t most, TNumberSink& sink) {

@@ -84,7 +84,11 @@ protected:
 };
 
 // Truncation toward zero into 32 bits, saturating where the value does not fit.
-int32_t Truncate(double value);
+inline int32_t Truncate(double value) {
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
 
 class TTokenizer {
 public:
@@ -117,6 +121,12 @@ public:
   // statement is left in `values` as NextNumbers leaves it, with its count
   // returned. Runs of vertices are read this way without leaving the scan.
   int32_t NumberStatements(double* values, int32_t least, int32_t most, TNumberSink& sink);
+  // Numbers joined by `joint` tokens, as in "1/2/3", from the current token,
+  // a number, on: stores it and up to `parts` - 1 after it, and returns how
+  // many it stored. The current token is then the one after the last joint
+  // or number that fits, read as NextToken reads it. A joint is a token whose
+  // type is the character `joint`.
+  int32_t ReadJoinedNumbers(double* values, int32_t parts, uint8_t joint);
   // Characters of the current token as written; valid until the next load.
   std::string_view TokenText() const {
     return {reinterpret_cast<const char*>(text_.get()) + tokenStart_, tokenLength_};
@@ -175,6 +185,9 @@ private:
   // For each character, whether it ends a number in the integer digits
   // (bit 0) and in the fraction digits (bit 1).
   std::array<uint8_t, 256> numberEnds_{};
+  // The characters that are a one-character token of their own code
+  // wherever they stand.
+  std::array<bool, 256> singles_{};
   // The last word of at most 7 characters: its characters and the one that
   // ended it (in the low bytes that `mask` keeps), its length and its type.
   // The first never matches: a NUL ends the text, so no token starts with one.

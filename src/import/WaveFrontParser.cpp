@@ -174,48 +174,52 @@ void TObjParser::Element(uint8_t kind) {
   elementMarks_.push_back(mark);
   TElement& element = *Scene->CurrentElement;
   NextToken();
-  int32_t v = ExpectIndex(Scene->VertexCount, mark);
-  int32_t t = -1, n = -1;
-  element.HasTexCoords = false;
-  element.HasNormals = false;
+  int32_t v, t = -1, n = -1;
   // The first vertex fixes the form of all the others.
-  const TVertexForm form = FirstVertexForm(t, n, mark);
+  const TVertexForm form = FirstElementVertex(v, t, n, mark);
   element.HasTexCoords = form.texCoord;
   element.HasNormals = form.normal;
   element.AddVertexIndex(v, t, n);
   while (TokenType == tkNumber) {
-    v = ExpectIndex(Scene->VertexCount, mark);
-    ReadVertexRest(form, t, n, mark);
+    ReadElementVertex(form, v, t, n, mark);
     element.AddVertexIndex(v, t, n);
   }
   element.MaterialIndex = CurrentMaterialIndex;
 }
 
-// v, v/vt, v//vn or v/vt/vn. In the forms v and v/vt nothing marks the end
-// of the first vertex, so a second vertex index must follow it.
-TObjParser::TVertexForm TObjParser::FirstVertexForm(int32_t& t, int32_t& n, int32_t mark) {
-  if (TokenType == tkNumber) return {false, false};
-  ExpectSlash(mark);
-  if (TokenType == '/') {
+// v, v/vt, v//vn or v/vt/vn, its parts joined by slashes. In the forms v and
+// v/vt nothing marks the end of the first vertex, so a second vertex index
+// must follow it.
+TObjParser::TVertexForm TObjParser::FirstElementVertex(int32_t& v, int32_t& t, int32_t& n, int32_t mark) {
+  if (TokenType != tkNumber) Fail(FaceError, mark);
+  double parts[3];
+  const int32_t count = ReadJoinedNumbers(parts, 3, '/');
+  v = FileIndex(parts[0], Scene->VertexCount);
+  if (count >= 2) t = FileIndex(parts[1], Scene->TexCoordCount);
+  if (count == 3) {
+    n = FileIndex(parts[2], Scene->NormalCount);
+    return {true, true};
+  }
+  // A slash that came where the texture index belongs: v//vn.
+  if (count == 1 && TokenType == '/') {
     NextToken();
     n = ExpectIndex(Scene->NormalCount, mark);
     return {false, true};
   }
-  t = ExpectIndex(Scene->TexCoordCount, mark);
-  if (TokenType == '/') {
-    NextToken();
-    n = ExpectIndex(Scene->NormalCount, mark);
-    return {true, true};
-  }
   if (TokenType != tkNumber) Fail(FaceError, mark);
-  return {true, false};
+  return {count == 2, false};
 }
 
-void TObjParser::ReadVertexRest(TVertexForm form, int32_t& t, int32_t& n, int32_t mark) {
-  if (!form.texCoord && !form.normal) return;
-  ExpectSlash(mark);
-  if (form.texCoord) t = ExpectIndex(Scene->TexCoordCount, mark);
-  if (form.normal) {
+// A vertex after the first, in the form of the first.
+void TObjParser::ReadElementVertex(TVertexForm form, int32_t& v, int32_t& t, int32_t& n, int32_t mark) {
+  double parts[3];
+  const int32_t wanted = form.texCoord ? (form.normal ? 3 : 2) : 1;
+  if (ReadJoinedNumbers(parts, wanted, '/') != wanted) Fail(FaceError, mark);
+  v = FileIndex(parts[0], Scene->VertexCount);
+  if (form.texCoord) t = FileIndex(parts[1], Scene->TexCoordCount);
+  if (form.texCoord && form.normal) n = FileIndex(parts[2], Scene->NormalCount);
+  if (form.normal && !form.texCoord) {
+    ExpectSlash(mark);
     ExpectSlash(mark);
     n = ExpectIndex(Scene->NormalCount, mark);
   }
@@ -223,11 +227,16 @@ void TObjParser::ReadVertexRest(TVertexForm form, int32_t& t, int32_t& n, int32_
 
 // File indexes count from 1; negative ones count back from the last entry
 // defined so far. 0 and everything out of range are caught by CheckIndexes.
+int32_t TObjParser::FileIndex(double value, int32_t count) {
+  const int32_t index = Truncate(value);
+  return index < 0 ? count + index : index - 1;
+}
+
 int32_t TObjParser::ExpectIndex(int32_t count, int32_t mark) {
   if (TokenType != tkNumber) Fail(FaceError, mark);
-  const int32_t index = Truncate(TokenValue);
+  const int32_t index = FileIndex(TokenValue, count);
   NextToken();
-  return index < 0 ? count + index : index - 1;
+  return index;
 }
 
 void TObjParser::ExpectSlash(int32_t mark) {

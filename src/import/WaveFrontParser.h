@@ -57,8 +57,9 @@ private:
     bool texCoord;
     bool normal;
   };
-  TVertexForm FirstVertexForm(int32_t& t, int32_t& n, int32_t mark);
-  void ReadVertexRest(TVertexForm form, int32_t& t, int32_t& n, int32_t mark);
+  TVertexForm FirstElementVertex(int32_t& v, int32_t& t, int32_t& n, int32_t mark);
+  void ReadElementVertex(TVertexForm form, int32_t& v, int32_t& t, int32_t& n, int32_t mark);
+  static int32_t FileIndex(double value, int32_t count);
   int32_t ExpectIndex(int32_t count, int32_t mark);
   void ExpectSlash(int32_t mark);
 

@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{Square + "\nf 1\nv 1 1 1\n", "Face Definition Error at line: 14"},
         ErrorCase{Square + "f 1//1 2//x 3//3\n", "Face Definition Error at line: 13"},
         ErrorCase{Square + "f 1/1/1 2/2 3/3/3\n", "Face Definition Error at line: 13"},
+        ErrorCase{Square + "f 1/1 2 3 4\n", "Face Definition Error at line: 13"},
+        ErrorCase{Square + "f 1/1/1 2 3 4 1 2\n", "Face Definition Error at line: 13"},
         ErrorCase{Square + "f x\n", "Face Definition Error at line: 13"},
         ErrorCase{Square + "f 1 /\n", "Face Definition Error at line: 13"},
         ErrorCase{"o F\n", "Face Definition Error at line: 1"},
@@ -355,7 +357,7 @@ TEST_F(ImportTest, FastPathsGiveTheAutomatonsSceneAndMessages) {
   for (int round = 0; round < 40; ++round) {
     const char* const end = round % 3 == 0 ? "\r\n" : "\n";
     // The entries that the faces below point to, whatever the runs hold.
-    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n";
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\nvn 0 1 0\nvn 1 0 0\n";
     // Runs of one keyword, which are read in one pass, with every count of
     // numbers each keyword takes.
     static const char* const keywords[] = {"v ", "vt ", "vn ", "vp ", "VN  ", "v\t"};
@@ -368,10 +370,26 @@ TEST_F(ImportTest, FastPathsGiveTheAutomatonsSceneAndMessages) {
       for (int k = 0; k < count; ++k) text.append(k == 0 ? "" : random() % 4 ? " " : "\t").append(number());
       text.append(end);
     }
-    for (int i = 0; i < 10; ++i) {
+    // Faces of every vertex form, with indexes written in other ways now and
+    // then, and a slash sometimes set apart.
+    const auto index = [&] {
+      static const char* const odd[] = {"-1", "-3", "+2", "1.0", "2.0e0"};
+      static const char* const wrong[] = {"0", "4", "1.", "2e0", "x"};
+      const auto r = random() % 200;
+      return r < 25 ? std::string(odd[r % std::size(odd)])
+                    : r == 25 ? std::string(wrong[random() % std::size(wrong)]) : std::to_string(1 + random() % 3);
+    };
+    static const char* const slashes[] = {"/", "/", "/", "/", "/", "/", "/", "/", " /", "/ ", "\t/", " "};
+    for (int i = 0; i < 20; ++i) {
+      const size_t form = random() % 4;  // v, v/vt, v//vn, v/vt/vn
       text += "f";
-      for (int k = 0; k < 3; ++k)
-        text.append(" ").append(std::to_string(1 + random() % 3)).append("/").append(std::to_string(1 + random() % 3));
+      for (int k = 0; k < 3 + static_cast<int>(random() % 2); ++k) {
+        text.append(" ").append(index());
+        if (form == 1 || form == 3) text.append(slashes[random() % std::size(slashes)]).append(index());
+        if (form == 2) text.append("//");
+        if (form == 3) text.append(slashes[random() % std::size(slashes)]);
+        if (form >= 2) text.append(index());
+      }
       text += end;
     }
     if (round % 2 == 1) {
