@@ -563,8 +563,13 @@ inline int TTokenizer::RunDigits(int state, const uint8_t*& p, uint64_t& value) 
 [[gnu::always_inline]] inline bool TTokenizer::FastNumber(const uint8_t*& p, double& value) const {
   const auto [digits, points] = CharMasks(p);
   const auto n = NumberShape(digits, points);
-  if (n.end > n.lead + 8) [[unlikely]]
-    return LongNumber(p, value);
+  if (n.end > n.lead + 8) [[unlikely]] {
+    // Out of line, and `p` passed as a copy, so that it stays in a register here.
+    const uint8_t* const end = LongNumber(p, value);
+    if (end == nullptr) return false;
+    p = end;
+    return true;
+  }
   if (n.odd != 0 || !EndsNumber(p[n.end], n.Pointed())) return false;
   // The sign is stepped over without a branch; at most 8 characters remain.
   const int fraction = n.Fraction();
@@ -576,20 +581,18 @@ inline int TTokenizer::RunDigits(int state, const uint8_t*& p, uint64_t& value) 
 }
 
 // FastNumber for more than 8 characters after the sign: up to 19 digits, seen
-// through a window of 32 characters.
-bool TTokenizer::LongNumber(const uint8_t*& p, double& value) const {
+// through a window of 32 characters. Where the number ends, or nullptr.
+const uint8_t* TTokenizer::LongNumber(const uint8_t* p, double& value) const {
   const TCharMasks low = CharMasks(p), high = CharMasks(p + 16);
   // The bit past the window ends every run inside it.
   const auto n = NumberShape(low.digits | uint64_t(high.digits) << 16, low.points | uint64_t(high.points) << 16);
   const int fraction = n.Fraction(), whole = n.end - n.lead - fraction - n.Pointed();
   if (n.end >= static_cast<int>(NumberWindow) || n.odd != 0 || whole + fraction > 19 ||
       !EndsNumber(p[n.end], n.Pointed()))
-    return false;
+    return nullptr;
   uint64_t significand = RunValue(p + n.lead, whole);
   if (fraction > 0) significand = significand * TenPowers[fraction] + RunValue(p + n.end - fraction, fraction);
-  if (!ScaledValue(significand, -fraction, p, p + n.end, value)) return false;
-  p += n.end;
-  return true;
+  return ScaledValue(significand, -fraction, p, p + n.end, value) ? p + n.end : nullptr;
 }
 
 // The next token from `p` on, kept in locals so that a run of numbers is

@@ -162,7 +162,7 @@ private:
                           double& value);
   void FindNumberStarts();
   bool FastNumber(const uint8_t*& p, double& value) const;
-  bool LongNumber(const uint8_t*& p, double& value) const;
+  const uint8_t* LongNumber(const uint8_t* p, double& value) const;
   // Whether `c` ends a number in the fraction digits (`pointed`) or in the integer digits.
   bool EndsNumber(uint8_t c, bool pointed) const { return (numberEnds_[c] & (pointed ? 2 : 1)) != 0; }
   bool IsKnownWord(const uint8_t* p) const;

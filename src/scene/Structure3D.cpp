@@ -113,29 +113,7 @@ T3DScene::T3DScene()
 
 T3DScene::~T3DScene() = default;
 
-namespace {
-void AddEntry(std::vector<T3DVector>& array, int32_t& count, const T3DVector& v, const char* message) {
-  if (count >= MaxVertices) throw ELoaderError(message);
-  array[count] = v;
-  ++count;
-}
-}  // namespace
-
-void T3DScene::AddVertex(const T3DVector& v) {
-  AddEntry(Vertices, VertexCount, v, "Number of Vertices out of limits");
-}
-
-void T3DScene::AddNormal(const T3DVector& v) {
-  AddEntry(Normals, NormalCount, v, "Number of Vertices Normal Average out of limits");
-}
-
-void T3DScene::AddTexCoord(const T3DVector& v) {
-  AddEntry(TexCoords, TexCoordCount, v, "Number of Vertices Texture out of limits");
-}
-
-void T3DScene::AddParamVertex(const T3DVector& v) {
-  AddEntry(ParamVertices, ParamVertexCount, v, "Number of Vertices Parameter Space out of limits");
-}
+void T3DScene::EntriesFull(const char* message) { throw ELoaderError(message); }
 
 namespace {
 // Back to the state of a new element. Its users write index entries only

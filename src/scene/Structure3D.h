@@ -196,10 +196,18 @@ public:
   T3DScene& operator=(const T3DScene&) = delete;
 
   // ---- geometry (scene/Structure3D.cpp) ----
-  void AddVertex(const T3DVector& v);
-  void AddNormal(const T3DVector& v);
-  void AddTexCoord(const T3DVector& v);
-  void AddParamVertex(const T3DVector& v);
+  // Each raises ELoaderError past MaxVertices. Inline: an importer adds one
+  // for nearly every line it reads.
+  void AddVertex(const T3DVector& v) { AddEntry(Vertices, VertexCount, v, "Number of Vertices out of limits"); }
+  void AddNormal(const T3DVector& v) {
+    AddEntry(Normals, NormalCount, v, "Number of Vertices Normal Average out of limits");
+  }
+  void AddTexCoord(const T3DVector& v) {
+    AddEntry(TexCoords, TexCoordCount, v, "Number of Vertices Texture out of limits");
+  }
+  void AddParamVertex(const T3DVector& v) {
+    AddEntry(ParamVertices, ParamVertexCount, v, "Number of Vertices Parameter Space out of limits");
+  }
   void AddElement(uint8_t kind);
   void AddMaterial(const std::string& name);
   void Clear();
@@ -323,6 +331,13 @@ public:
   TColor WireColor = 0xFFFFFF;
 
 private:
+  static void AddEntry(std::vector<T3DVector>& array, int32_t& count, const T3DVector& v, const char* message) {
+    if (count >= MaxVertices) [[unlikely]]
+      EntriesFull(message);
+    array[count] = v;
+    ++count;
+  }
+  [[noreturn]] static void EntriesFull(const char* message);
   // Construction values of the render state (render/Camera.cpp).
   void InitRenderState();
   std::unique_ptr<TRasterWork> RasterWork;
