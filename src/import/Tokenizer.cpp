@@ -392,7 +392,8 @@ TTokenizer::TTokenizer(const TTokenizerSyntax& syntax) : syntax_(syntax) {
   // it, none is known to stand for itself.
   for (int c = 0; c < 256 && !syntax.SingleCodeFromEnd; ++c) {
     const int state = next_[0][c];
-    singles_[c] = state > 0 && std::all_of(next_[state].begin(), next_[state].end(), [](int8_t n) { return n == tsSingle; });
+    const auto single = [](int8_t next) { return next == tsSingle; };
+    singles_[c] = state > 0 && std::all_of(next_[state].begin(), next_[state].end(), single);
   }
   ReleaseText();
 }
