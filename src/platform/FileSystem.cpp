@@ -75,7 +75,13 @@ bool ReadText(const std::string& path, TFileBytes& file, size_t spare) {
   while (done < size) {
     const ssize_t n = ::read(fd, text + done, std::min(Block, size - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    // A read that fails is not taken for the end of the text.
+    if (n < 0) {
+      ::close(fd);
+      file = {};
+      return false;
+    }
+    if (n == 0) break;
     if (const void* nul = std::memchr(text + done, 0, static_cast<size_t>(n))) {
       done = static_cast<size_t>(static_cast<const uint8_t*>(nul) - text);
       break;

@@ -22,7 +22,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes);
 // none), in fresh storage with `spare` bytes of room behind it for the
 // reader's own use. Nothing is zero-filled first, so each byte of a large
 // file is written once, and each block is searched for the NUL as it
-// arrives, while it is still in cache.
+// arrives, while it is still in cache. False when it cannot be opened or a
+// read fails.
 struct TFileBytes {
   std::unique_ptr<uint8_t[]> Storage;
   size_t Size = 0;  // bytes of text
