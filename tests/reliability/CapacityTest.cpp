@@ -91,6 +91,22 @@ INSTANTIATE_TEST_SUITE_P(
                     MaxGroups, "Number of Groups out of limits"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A run of vertex statements is read in one pass; the first fault in the
+// file is still the one reported.
+TEST(VertexRuns, TheFirstFaultInTheFileIsTheOneReported) {
+  TempDir dir;
+  auto scene = std::make_unique<T3DScene>();
+  TObjParser parser;
+  testsupport::WriteText(dir.File("over.obj"), Repeat("v 0 0 0\n", MaxVertices + 1) + "v 1 2\n");
+  EXPECT_FALSE(parser.ParseFile(dir.File("over.obj"), *scene));
+  EXPECT_EQ(parser.ErrorMessage, "Number of Vertices out of limits");
+  const int before = MaxVertices - 10;
+  testsupport::WriteText(dir.File("broken.obj"),
+                         Repeat("v 0 0 0\n", before) + "v 1 2\n" + Repeat("v 0 0 0\n", 20));
+  EXPECT_FALSE(parser.ParseFile(dir.File("broken.obj"), *scene));
+  EXPECT_EQ(parser.ErrorMessage, "Vertex Definition Error at line: " + std::to_string(before + 2));
+}
+
 // A group statement as deep as the limit is one chain of groups, each
 // holding the next, and the faces after it go into the last.
 TEST(Groups, AStatementAtTheDepthLimitNestsEveryName) {
