@@ -379,15 +379,17 @@ TEST_F(ImportTest, FastPathsGiveTheAutomatonsSceneAndMessages) {
       return r < 25 ? std::string(odd[r % std::size(odd)])
                     : r == 25 ? std::string(wrong[random() % std::size(wrong)]) : std::to_string(1 + random() % 3);
     };
+    // A slash left out, in one round of four.
     static const char* const slashes[] = {"/", "/", "/", "/", "/", "/", "/", "/", " /", "/ ", "\t/", " "};
+    const size_t slashForms = std::size(slashes) - (round % 4 == 3 ? 0 : 1);
     for (int i = 0; i < 20; ++i) {
       const size_t form = random() % 4;  // v, v/vt, v//vn, v/vt/vn
       text += "f";
       for (int k = 0; k < 3 + static_cast<int>(random() % 2); ++k) {
         text.append(" ").append(index());
-        if (form == 1 || form == 3) text.append(slashes[random() % std::size(slashes)]).append(index());
+        if (form == 1 || form == 3) text.append(slashes[random() % slashForms]).append(index());
         if (form == 2) text.append("//");
-        if (form == 3) text.append(slashes[random() % std::size(slashes)]);
+        if (form == 3) text.append(slashes[random() % slashForms]);
         if (form >= 2) text.append(index());
       }
       text += end;
