@@ -39,17 +39,29 @@ int OpenRegular(const std::string& path, size_t& size) {
   return fd;
 }
 
-// Up to `count` bytes, fewer when the file has shrunk; closes the file.
-size_t ReadAndClose(int fd, uint8_t* into, size_t count) {
-  size_t done = 0;
+// Up to `count` bytes, fewer when the file has shrunk, read in blocks; with
+// `toNul`, only those before the first NUL, which each block is searched
+// for as it arrives. Closes the file. False when a read fails: a failure is
+// not taken for the end of the file.
+bool ReadAndClose(int fd, uint8_t* into, size_t count, bool toNul, size_t& done) {
+  constexpr size_t Block = 256 * 1024;
+  done = 0;
+  bool ok = true;
   while (done < count) {
-    const ssize_t n = ::read(fd, into + done, count - done);
+    const ssize_t n = ::read(fd, into + done, std::min(Block, count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (const void* nul = toNul ? std::memchr(into + done, 0, static_cast<size_t>(n)) : nullptr) {
+      done = static_cast<size_t>(static_cast<const uint8_t*>(nul) - into);
+      break;
+    }
     done += static_cast<size_t>(n);
   }
   ::close(fd);
-  return done;
+  return ok;
 }
 }  // namespace
 
@@ -59,37 +71,22 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   const int fd = OpenRegular(path, size);
   if (fd < 0) return false;
   bytes.resize(size);
-  bytes.resize(ReadAndClose(fd, bytes.data(), size));
-  return true;
+  size_t done = 0;
+  const bool ok = ReadAndClose(fd, bytes.data(), size, false, done);
+  bytes.resize(ok ? done : 0);
+  return ok;
 }
 
 bool ReadText(const std::string& path, TFileBytes& file, size_t spare) {
-  constexpr size_t Block = 256 * 1024;
   file = {};
   size_t size = 0;
   const int fd = OpenRegular(path, size);
   if (fd < 0) return false;
   file.Storage = std::make_unique_for_overwrite<uint8_t[]>(size + spare);
-  uint8_t* const text = file.Storage.get();
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, text + done, std::min(Block, size - done));
-    if (n < 0 && errno == EINTR) continue;
-    // A read that fails is not taken for the end of the text.
-    if (n < 0) {
-      ::close(fd);
-      file = {};
-      return false;
-    }
-    if (n == 0) break;
-    if (const void* nul = std::memchr(text + done, 0, static_cast<size_t>(n))) {
-      done = static_cast<size_t>(static_cast<const uint8_t*>(nul) - text);
-      break;
-    }
-    done += static_cast<size_t>(n);
+  if (!ReadAndClose(fd, file.Storage.get(), size, true, file.Size)) {
+    file = {};
+    return false;
   }
-  ::close(fd);
-  file.Size = done;
   return true;
 }
 
