@@ -1,499 +1,452 @@
 #pragma once
-// The rasterizer as it stood before its span loops were tuned, kept as the
-// picture every faster version must reproduce bit for bit. It clears both
-// buffers before drawing and draws each pixel the plain way.
+// The picture of a scene drawn straight from the drawing rules, the plain
+// way: every scan line, span and pixel on its own, every value worked out
+// where it is used. It is the picture the renderer must reproduce bit for
+// bit, so it takes nothing from the renderer: the geometry comes from the
+// scene, the camera, light and buffer sizes from a view record of its own,
+// and it builds its camera basis, light direction and buffers itself.
+//
+// Integers are 64-bit, the renderer's choice: a value that fits in 32 bits
+// is the same either way, and positions and depths far outside the buffer
+// or near the camera plane are held at bounds instead of wrapping.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
-#include "render/FixedPoint.h"
+#include "platform/Bitmap24.h"
 #include "scene/Structure3D.h"
 
 namespace reference {
-namespace {
 
-using TScreenPoint = T3DScene::TScreenPoint;
-__extension__ typedef __int128 Int128;
-
-// A projected vertex of the element being drawn.
-struct TProjectedVertex {
-  T3DScene::TScreenPoint Screen;
-  int64_t Intensity = 0;  // 16.16, interpolated model only
-  int64_t U = 0;          // texel column and row, textured faces only
-  int64_t V = 0;
+// Everything a picture depends on besides the geometry.
+struct TView {
+  T3DVector CameraPosition, CameraTarget;
+  T3DVector LightPosition, LightTarget;
+  int32_t Ambient = 0, Diffuse = 0;  // light levels in 16.16
+  uint8_t DiffuseModel = dmFlat;
+  uint8_t RenderMode = rmSolid;
+  TColor BackColor = 0, WireColor = 0;
+  double PixelPerUnit = 0, FocalDistance = 0;
+  int32_t Width = 0, Height = 0;
 };
 
-// One edge of a face outline, stepped one scan line at a time; the current
-// values and steps of x, u and v are 16.16.
-struct TEdgeRecord {
-  int64_t StartY, StartX, StartU, StartV;
-  int64_t EndY, EndX, EndU, EndV;
-  int64_t Height;
-  int64_t CurrentX, XStep;
-  int64_t CurrentU, UStep;
-  int64_t CurrentV, VStep;
-  int64_t StartDepth, EndDepth, CurrentDepth, DepthStep;
-  int64_t StartIntensity, EndIntensity, CurrentIntensity, IntensityStep;
+struct TPicture {
+  TBitmap24 Frame;
+  // Depth per pixel, [y * width + x], of a solid frame that drew; empty
+  // otherwise, since nothing else touches the z-buffer.
+  std::vector<int64_t> Depths;
 };
 
-// One side of a face from its top vertex to its bottom vertex. A side of
-// the largest face has fewer edges than the face has vertices, so every
-// face fits.
-struct TEdgeChain {
-  TEdgeRecord Edges[MaxElementVertices];
-  int32_t Count = 0;
-};
+namespace rules {
 
+constexpr int64_t One = 65536;  // 1 in 16.16
+constexpr int64_t Half = 32768;
+constexpr int64_t FarthestDepth = INT64_MAX;  // what the z-buffer starts a frame with
+// Bounds at which converted values are held: screen positions, texels and
+// intensities; depths.
+constexpr double PlaneBound = 0x1p40;
+constexpr double DepthBound = 0x1p60;
 
-struct TWork {
-  TProjectedVertex Projected[MaxElementVertices];
-  TEdgeChain LeftChain;
-  TEdgeChain RightChain;
-  uint8_t ShadeTable[256] = {};
-};
-
-
-using TScreenPoint = T3DScene::TScreenPoint;
-__extension__ typedef __int128 Int128;
-
-// An index outside its array reads as the zero vector: a damaged element
-// draws wrongly but never reads outside the scene.
-const T3DVector& Entry(const std::vector<T3DVector>& array, int32_t index) {
-  static const T3DVector zero;
-  return index >= 0 && static_cast<size_t>(index) < array.size() ? array[index] : zero;
+// Truncation toward zero, held within ±bound; no number at all counts as 0.
+inline int64_t Truncate(double value, double bound) {
+  if (std::isnan(value)) return 0;
+  if (value > bound) value = bound;
+  if (value < -bound) value = -bound;
+  return static_cast<int64_t>(value);
 }
 
-const TMaterial& MaterialOf(const T3DScene& scene, const TElement& element) {
-  const int32_t m = element.MaterialIndex;
-  return m >= 0 && m < scene.MaterialCount ? *scene.Materials[m] : *scene.Materials[0];
+// A 16.16 value to the nearest whole number, halves going up for positive
+// values; the division truncates toward zero.
+inline int64_t NearestWhole(int64_t fixed) { return (fixed + Half) / One; }
+
+// One channel lit by a 16.16 intensity: the product is taken modulo 2^32 as
+// an unsigned value and held at 255.
+inline int Lit(int32_t channel, int64_t intensity) {
+  const uint32_t product = static_cast<uint32_t>(channel) * static_cast<uint32_t>(intensity);
+  return static_cast<int>(std::min<uint32_t>(product >> 16, 255));
 }
 
-// The diffuse map a face is textured with, or null. A map whose size does
-// not match its bitmap, or is empty, is not sampled.
-const TMmapK* TextureOf(const TMaterial& material) {
+// The texel column or row of a 16.16 position: its unsigned 32-bit whole
+// part, reduced to the size (negative positions wrap through 65536).
+inline uint32_t TexelIndex(int64_t position, int32_t size) {
+  return (static_cast<uint32_t>(position) >> 16) % static_cast<uint32_t>(size);
+}
+
+// The steps i of 0 to count - 1 whose coordinate start + dir × i lies in 0
+// to limit - 1, as [first, last).
+inline std::pair<int64_t, int64_t> StepsInside(int64_t start, int64_t dir, int64_t count, int64_t limit) {
+  const int64_t first = dir > 0 ? -start : start - (limit - 1);
+  const int64_t last = dir > 0 ? limit - start : start + 1;
+  return {std::max<int64_t>(first, 0), std::min(last, count)};
+}
+
+// ---- the scene as drawn ----
+
+inline const T3DVector& Entry(const std::vector<T3DVector>& array, int32_t index) {
+  static const T3DVector outside;  // an index past the array reads as zero
+  return index >= 0 && static_cast<size_t>(index) < array.size() ? array[index] : outside;
+}
+
+inline const TMaterial& MaterialOf(const T3DScene& scene, const TElement& element) {
+  const bool known = element.MaterialIndex >= 0 && element.MaterialIndex < scene.MaterialCount;
+  return *scene.Materials[known ? element.MaterialIndex : 0];
+}
+
+// The diffuse map when it can be sampled: loaded, not empty, and of the size
+// of its bitmap.
+inline const TMmapK* TextureOf(const TMaterial& material) {
   const TMmapK& map = material.MapKd;
-  if (!map.Loaded || !map.Bitmap || map.Width <= 0 || map.Height <= 0) return nullptr;
-  if (map.Bitmap->Width() != map.Width || map.Bitmap->Height() != map.Height) return nullptr;
-  return &map;
+  if (!map.Loaded || map.Bitmap == nullptr || map.Width <= 0 || map.Height <= 0) return nullptr;
+  return map.Bitmap->Width() == map.Width && map.Bitmap->Height() == map.Height ? &map : nullptr;
 }
 
-int64_t Intensity(const T3DScene& scene, const T3DVector& normal) {
-  const double dot = DotProduct(normal, scene.LightDirection);
-  if (dot < 0) return scene.AmbientFixed;
-  return FixedPoint::TruncHeld(scene.DiffuseFixed * dot, FixedPoint::ValueLimit) + scene.AmbientFixed;
+struct TCamera {
+  T3DVector Position, Right, Down, Direction;
+};
+
+inline TCamera CameraOf(const TView& view) {
+  TCamera c;
+  c.Position = view.CameraPosition;
+  const T3DVector& p = view.CameraPosition;
+  const T3DVector& t = view.CameraTarget;
+  MakeVector(c.Direction, t.x - p.x, t.y - p.y, t.z - p.z);
+  NormalizeVector(c.Direction);
+  T3DVector up;
+  MakeVector(up, 0, 1, 0);
+  CrossProduct(c.Direction, up, c.Right);
+  NormalizeVector(c.Right);
+  CrossProduct(c.Direction, c.Right, c.Down);
+  NormalizeVector(c.Down);
+  return c;
 }
 
-struct TScreenBox {
-  int64_t MinX = INT64_MAX, MaxX = INT64_MIN, MinY = INT64_MAX, MaxY = INT64_MIN;
-  int32_t Top = 0;  // first vertex on the smallest y
+inline T3DVector LightOf(const TView& view) {
+  const T3DVector& p = view.LightPosition;
+  const T3DVector& t = view.LightTarget;
+  T3DVector toLight;
+  MakeVector(toLight, p.x - t.x, p.y - t.y, p.z - t.z);
+  NormalizeVector(toLight);
+  return toLight;
+}
 
-  void Add(const TScreenPoint& p, int32_t index) {
-    if (p.Y < MinY) {
-      MinY = p.Y;
-      Top = index;
-    }
-    MaxY = std::max(MaxY, p.Y);
-    MinX = std::min(MinX, p.X);
-    MaxX = std::max(MaxX, p.X);
+// A vertex on the screen, with what its element draws with.
+struct TCorner {
+  int64_t X = 0, Y = 0, Depth = 0;
+  int64_t Intensity = 0;  // 16.16, interpolated light only
+  int64_t U = 0, V = 0;   // texel column and row, textured faces only
+};
+
+struct TDrawing {
+  const T3DScene& Scene;
+  const TView& View;
+  TCamera Camera;
+  T3DVector Light;
+  TPicture& Picture;
+
+  TCorner Project(int32_t vertexIndex) const {
+    const T3DVector& w = Entry(Scene.Vertices, vertexIndex);
+    T3DVector offset;
+    MakeVector(offset, w.x - Camera.Position.x, w.y - Camera.Position.y, w.z - Camera.Position.z);
+    const double sx = DotProduct(offset, Camera.Right);
+    const double sy = DotProduct(offset, Camera.Down);
+    const double sz = DotProduct(offset, Camera.Direction);
+    const double d = sz == 0 ? 0.001 : sz;
+    TCorner c;
+    c.X = Truncate(View.PixelPerUnit * View.FocalDistance * sx / d + 0.5, PlaneBound) + View.Width / 2;
+    c.Y = Truncate(View.PixelPerUnit * View.FocalDistance * sy / d + 0.5, PlaneBound) + View.Height / 2;
+    c.Depth = Truncate(View.PixelPerUnit * sz * 65536, DepthBound);
+    return c;
   }
-  // An empty box (no vertices) lies outside too.
-  bool Outside(int32_t width, int32_t height) const {
-    return MinX >= width || MaxX < 0 || MinY >= height || MaxY < 0;
+
+  int64_t Intensity(const T3DVector& normal) const {
+    const double dot = DotProduct(normal, Light);
+    if (dot < 0) return View.Ambient;
+    return Truncate(View.Diffuse * dot, PlaneBound) + View.Ambient;
+  }
+
+  bool Inside(int64_t x, int64_t y) const { return x >= 0 && x < View.Width && y >= 0 && y < View.Height; }
+
+  // The z-buffer test of a pixel inside the buffer: a nearer depth is kept.
+  bool Nearer(int64_t x, int64_t y, int64_t depth) {
+    int64_t& held = Picture.Depths[y * View.Width + x];
+    if (depth >= held) return false;
+    held = depth;
+    return true;
+  }
+
+  void Put(int64_t x, int64_t y, int r, int g, int b) {
+    uint8_t* p = Picture.Frame.ScanLine(static_cast<int>(y)) + 3 * x;
+    p[0] = static_cast<uint8_t>(b);
+    p[1] = static_cast<uint8_t>(g);
+    p[2] = static_cast<uint8_t>(r);
   }
 };
 
-// Projects every vertex of the element into the working storage.
-TScreenBox ProjectElement(const T3DScene& scene, const TElement& element, TProjectedVertex* projected) {
-  TScreenBox box;
-  for (int32_t k = 0; k < element.VertexCount; ++k) {
-    projected[k].Screen = scene.ProjectVertex(Entry(scene.Vertices, element.VertexIndexes[k]));
-    box.Add(projected[k].Screen, k);
-  }
-  return box;
-}
+// The screen box of some corners and the first corner on its top line.
+struct TBox {
+  int64_t Left = INT64_MAX, Right = INT64_MIN, Top = INT64_MAX, Bottom = INT64_MIN;
+  size_t TopCorner = 0;
 
-void PutPixel(uint8_t* row, int64_t x, int b, int g, int r) {
-  uint8_t* p = row + 3 * x;
-  p[0] = static_cast<uint8_t>(b);
-  p[1] = static_cast<uint8_t>(g);
-  p[2] = static_cast<uint8_t>(r);
+  explicit TBox(const std::vector<TCorner>& corners) {
+    for (size_t k = 0; k < corners.size(); ++k) {
+      if (corners[k].Y < Top) Top = corners[k].Y, TopCorner = k;
+      Bottom = std::max(Bottom, corners[k].Y);
+      Left = std::min(Left, corners[k].X);
+      Right = std::max(Right, corners[k].X);
+    }
+  }
+  // No corners at all is outside too.
+  bool Misses(const TView& view) const {
+    return Left >= view.Width || Right < 0 || Top >= view.Height || Bottom < 0;
+  }
+};
+
+inline std::vector<TCorner> Corners(const TDrawing& d, const TElement& element) {
+  std::vector<TCorner> corners;
+  for (int32_t k = 0; k < element.VertexCount; ++k) corners.push_back(d.Project(element.VertexIndexes[k]));
+  return corners;
 }
 
 // ---- outlines ----
 
-// One-pixel line from A to B by Bresenham's rule: one pixel per step along
-// the major axis, the minor coordinate rounded to the nearest pixel with
-// ties going away from A. A is drawn and B is not, the way the platform's
-// line drawing ends a segment, so a closed outline sets each of its pixels
-// once. Steps outside the buffer are skipped in one go, so a segment to a
-// far vertex costs no more than the buffer is wide.
-void DrawWireSegment(TBitmap24& frame, TColor color, TScreenPoint a, TScreenPoint b) {
-  const bool xMajor = std::llabs(b.X - a.X) >= std::llabs(b.Y - a.Y);
-  const int64_t major0 = xMajor ? a.X : a.Y, minor0 = xMajor ? a.Y : a.X;
-  const int64_t majorDelta = xMajor ? b.X - a.X : b.Y - a.Y;
-  const int64_t minorDelta = xMajor ? b.Y - a.Y : b.X - a.X;
-  const int64_t majorLimit = xMajor ? frame.Width() : frame.Height();
-  const int64_t minorLimit = xMajor ? frame.Height() : frame.Width();
-  const int64_t steps = std::llabs(majorDelta), minorSteps = std::llabs(minorDelta);
-  const int64_t majorDir = majorDelta < 0 ? -1 : 1, minorDir = minorDelta < 0 ? -1 : 1;
-
-  // Steps i in [first, last) fall inside the buffer along the major axis.
-  int64_t first, last;
-  if (majorDir > 0) {
-    first = std::max<int64_t>(0, -major0);
-    last = std::min(steps, majorLimit - major0);
-  } else {
-    first = std::max<int64_t>(0, major0 - (majorLimit - 1));
-    last = std::min(steps, major0 + 1);
-  }
-  if (first >= last) return;
-
-  // The minor offset after i steps is (2 i minorSteps + steps) div (2 steps);
-  // `error` carries its remainder.
-  const Int128 start = static_cast<Int128>(2) * first * minorSteps + steps;
-  int64_t minor = static_cast<int64_t>(start / (2 * steps));
-  int64_t error = static_cast<int64_t>(start % (2 * steps));
+// The platform's one-pixel line from A to B: a pixel for each step along
+// the longer axis, the other coordinate the nearest to the exact line with
+// halves going away from A. A is drawn and B is not, so a closed outline
+// sets each of its pixels once.
+inline void Outline(TDrawing& d, const TCorner& a, const TCorner& b) {
+  const int64_t dx = b.X - a.X, dy = b.Y - a.Y;
+  const bool alongX = std::llabs(dx) >= std::llabs(dy);
+  const int64_t steps = alongX ? std::llabs(dx) : std::llabs(dy);
+  const int64_t across = alongX ? std::llabs(dy) : std::llabs(dx);
+  const int64_t xDir = dx < 0 ? -1 : 1, yDir = dy < 0 ? -1 : 1;
+  const auto [first, last] = alongX ? StepsInside(a.X, xDir, steps, d.View.Width)
+                                    : StepsInside(a.Y, yDir, steps, d.View.Height);
+  __extension__ typedef __int128 Wide;  // 2 i × across passes 64 bits for far vertices
   for (int64_t i = first; i < last; ++i) {
-    const int64_t along = major0 + majorDir * i, across = minor0 + minorDir * minor;
-    if (across >= 0 && across < minorLimit) {
-      const int64_t x = xMajor ? along : across, y = xMajor ? across : along;
-      PutPixel(frame.ScanLine(static_cast<int>(y)), x, ColorB(color), ColorG(color), ColorR(color));
-    }
-    error += 2 * minorSteps;
-    if (error >= 2 * steps) {
-      error -= 2 * steps;
-      ++minor;
-    }
+    const int64_t off = static_cast<int64_t>((Wide(2) * i * across + steps) / (Wide(2) * steps));
+    const int64_t x = a.X + xDir * (alongX ? i : off);
+    const int64_t y = a.Y + yDir * (alongX ? off : i);
+    if (d.Inside(x, y)) d.Put(x, y, ColorR(d.View.WireColor), ColorG(d.View.WireColor), ColorB(d.View.WireColor));
   }
+}
+
+inline void DrawOutline(TDrawing& d, const TElement& element) {
+  const std::vector<TCorner> corners = Corners(d, element);
+  if (TBox(corners).Misses(d.View)) return;
+  for (size_t k = 0; k < corners.size(); ++k) Outline(d, corners[k], corners[(k + 1) % corners.size()]);
 }
 
 // ---- faces ----
 
-// Shade of one colour channel: the 16.16 intensity product taken modulo
-// 2^32, as unsigned, and held at 255.
-inline int ShadeChannel(uint32_t channel, int64_t intensity) {
-  const uint32_t shaded = (channel * static_cast<uint32_t>(intensity)) >> 16;
-  return shaded > 255 ? 255 : static_cast<int>(shaded);
-}
+// An edge of a face outline from corner a down to corner b. Its 16.16 x, u
+// and v, its depth and its intensity move by their steps on each scan line.
+struct TEdge {
+  int64_t EndY;
+  int64_t X, XStep, U, UStep, V, VStep, Depth, DepthStep, Intensity, IntensityStep;
 
-// Reduction of a 16.16 texel position to a column or row: the upper 16 bits
-// of its unsigned 32-bit form, modulo the size. Negative positions thus wrap
-// through 65536.
-inline uint32_t Texel(uint32_t position, uint32_t size, bool powerOfTwo) {
-  const uint32_t t = position >> 16;
-  // A texture of a power-of-two size needs no division.
-  if (powerOfTwo) return t & (size - 1);
-  return t < size ? t : t % size;
-}
-
-// The texture of a face as the pixel loop reads it.
-struct TTexelSource {
-  const uint8_t* Bits = nullptr;
-  size_t Stride = 0;
-  uint32_t Width = 0, Height = 0;
-  bool PowerOfTwo = false;
-
-  explicit TTexelSource(const TMmapK* map) {
-    if (!map) return;
-    Bits = map->Bitmap->Bits();
-    Stride = static_cast<size_t>(map->Bitmap->Stride());
-    Width = static_cast<uint32_t>(map->Width);
-    Height = static_cast<uint32_t>(map->Height);
-    PowerOfTwo = (Width & (Width - 1)) == 0 && (Height & (Height - 1)) == 0;
-  }
-  const uint8_t* At(uint32_t u, uint32_t v) const {
-    return Bits + Texel(v, Height, PowerOfTwo) * Stride + 3 * Texel(u, Width, PowerOfTwo);
+  TEdge(const TCorner& a, const TCorner& b) : EndY(b.Y) {
+    const int64_t height = b.Y - a.Y;
+    X = a.X * One, XStep = (b.X - a.X) * One / height;
+    U = a.U * One, UStep = (b.U - a.U) * One / height;
+    V = a.V * One, VStep = (b.V - a.V) * One / height;
+    Depth = a.Depth, DepthStep = (b.Depth - a.Depth) / height;
+    Intensity = a.Intensity, IntensityStep = (b.Intensity - a.Intensity) / height;
   }
 };
 
-TEdgeRecord MakeEdge(const TProjectedVertex& a, const TProjectedVertex& b) {
-  TEdgeRecord e;
-  e.StartY = a.Screen.Y, e.StartX = a.Screen.X, e.StartU = a.U, e.StartV = a.V;
-  e.EndY = b.Screen.Y, e.EndX = b.Screen.X, e.EndU = b.U, e.EndV = b.V;
-  e.Height = e.EndY - e.StartY;
-  e.CurrentX = e.StartX * 65536;
-  e.XStep = (e.EndX - e.StartX) * 65536 / e.Height;
-  e.CurrentU = e.StartU * 65536;
-  e.UStep = (e.EndU - e.StartU) * 65536 / e.Height;
-  e.CurrentV = e.StartV * 65536;
-  e.VStep = (e.EndV - e.StartV) * 65536 / e.Height;
-  e.StartDepth = a.Screen.Depth, e.EndDepth = b.Screen.Depth, e.CurrentDepth = e.StartDepth;
-  e.DepthStep = (e.EndDepth - e.StartDepth) / e.Height;
-  e.StartIntensity = a.Intensity, e.EndIntensity = b.Intensity, e.CurrentIntensity = e.StartIntensity;
-  e.IntensityStep = (e.EndIntensity - e.StartIntensity) / e.Height;
-  return e;
-}
-
-// Walks from the top vertex toward the bottom y, one vertex at a time in
-// the direction `dir`, storing every edge that changes y.
-void BuildChain(TEdgeChain& chain, const TProjectedVertex* p, int32_t n, int32_t top, int64_t bottom,
-                int32_t dir) {
-  chain.Count = 0;
-  int32_t cur = top, prev = top;
-  while (p[cur].Screen.Y < bottom) {
-    cur = (cur + dir + n) % n;
-    if (p[prev].Screen.Y != p[cur].Screen.Y) chain.Edges[chain.Count++] = MakeEdge(p[prev], p[cur]);
-    prev = cur;
+// One side of a face: the edges met walking from the top corner in one
+// direction until the bottom line, those that change y.
+inline std::vector<TEdge> Side(const std::vector<TCorner>& corners, size_t top, int64_t bottom, int dir) {
+  std::vector<TEdge> edges;
+  const int n = static_cast<int>(corners.size());
+  int at = static_cast<int>(top), from = at;
+  while (corners[at].Y < bottom) {
+    at += dir;
+    if (at < 0) at = n - 1;
+    if (at == n) at = 0;
+    if (corners[from].Y != corners[at].Y) edges.emplace_back(corners[from], corners[at]);
+    from = at;
   }
+  return edges;
 }
 
-void Advance(TEdgeRecord& e, int64_t lines) {
-  e.CurrentX += e.XStep * lines;
-  e.CurrentU += e.UStep * lines;
-  e.CurrentV += e.VStep * lines;
-  e.CurrentDepth += e.DepthStep * lines;
-  e.CurrentIntensity += e.IntensityStep * lines;
-}
+// Where the scan lines stand on one side: its current edge, and the line on
+// which that edge became current, from which it has moved one step a line.
+struct TWalk {
+  const std::vector<TEdge>* Edges;
+  size_t Index;
+  int64_t Since;
 
-int64_t RoundFixed(int64_t p) { return (p + 32768) / 65536; }
+  const TEdge& Edge() const { return (*Edges)[Index]; }
+  // On the line where the current edge ends the next one takes over. A side
+  // of an outline that is not monotone in y can run out of edges; its last
+  // edge then serves to the bottom.
+  void EnterLine(int64_t y) {
+    if (Edge().EndY == y && Index + 1 < Edges->size()) ++Index, Since = y;
+  }
+  // Lines above the buffer draw nothing and only change edges; the walk over
+  // them goes from one edge end to the next instead of line by line, since
+  // a face near the camera plane reaches billions of lines up.
+  void PassLinesAbove(int64_t y, int64_t firstVisible) {
+    while (Index + 1 < Edges->size() && Edge().EndY >= y && Edge().EndY < firstVisible) {
+      y = Edge().EndY;
+      ++Index, Since = y;
+      ++y;
+    }
+  }
+  int64_t Lines(int64_t y) const { return y - Since; }
+  int64_t X(int64_t y) const { return Edge().X + Edge().XStep * Lines(y); }
+  int64_t U(int64_t y) const { return Edge().U + Edge().UStep * Lines(y); }
+  int64_t V(int64_t y) const { return Edge().V + Edge().VStep * Lines(y); }
+  int64_t Depth(int64_t y) const { return Edge().Depth + Edge().DepthStep * Lines(y); }
+  int64_t Intensity(int64_t y) const { return Edge().Intensity + Edge().IntensityStep * Lines(y); }
+};
 
-// What a face draws with, fixed for the whole face.
-struct TFaceStyle {
-  const TMmapK* Texture;  // null when untextured
-  TTexelSource Texels;
+// What a face draws with, the same on all its pixels.
+struct TFace {
+  const TMaterial& Material;
+  const TMmapK* Texture;
   bool Interpolated;
   int64_t FlatIntensity;
-  uint32_t R, G, B;     // material colour
-  const uint8_t* Shades;  // ShadeChannel at FlatIntensity, for textured flat faces
 };
 
-// The table of the flat intensity; a lookup per channel is cheaper than
-// the product and its clamp.
-const uint8_t* ShadeTable(TWork& work, int64_t intensity) {
-  for (uint32_t k = 0; k < 256; ++k) work.ShadeTable[k] = static_cast<uint8_t>(ShadeChannel(k, intensity));
-  return work.ShadeTable;
-}
-
-// One span of a scan line, from its first pixel on.
-struct TSpan {
-  int64_t X0, X1;  // pixels X0 to X1 - 1
-  int64_t Depth, DepthStep;
-  int64_t U, UStep, V, VStep;
-  int64_t Intensity, IntensityStep;
-};
-
-template <bool Textured, bool Interpolated>
-void FillPixels(TSpan s, const TFaceStyle& style, uint8_t* row, int64_t* depths) {
-  // Locals, since the pixel stores could otherwise alias the style.
-  const TTexelSource texture = style.Texels;
-  const uint32_t kr = style.R, kg = style.G, kb = style.B;
-  const uint8_t* shades = style.Shades;
-  // Texels are sampled from the unsigned 32-bit forms of u and v, which
-  // 32-bit steps keep exactly.
-  uint32_t u = static_cast<uint32_t>(s.U), v = static_cast<uint32_t>(s.V);
-  const uint32_t uStep = static_cast<uint32_t>(s.UStep), vStep = static_cast<uint32_t>(s.VStep);
-  for (int64_t x = s.X0; x < s.X1; ++x) {
-    if (s.Depth < depths[x]) {
-      depths[x] = s.Depth;
-      uint32_t r = kr, g = kg, b = kb;
-      if constexpr (Textured) {
-        const uint8_t* texel = texture.At(u, v);
-        b = texel[0], g = texel[1], r = texel[2];
-      }
-      if constexpr (Textured && !Interpolated)
-        PutPixel(row, x, shades[b], shades[g], shades[r]);
-      else
-        PutPixel(row, x, ShadeChannel(b, s.Intensity), ShadeChannel(g, s.Intensity), ShadeChannel(r, s.Intensity));
-    }
-    s.Depth += s.DepthStep;
-    if constexpr (Textured) u += uStep, v += vStep;
-    if constexpr (Interpolated) s.Intensity += s.IntensityStep;
-  }
-}
-
-// Steps the span to its first pixel inside the buffer and stops it at the
-// buffer's right edge.
-void ClipSpan(TSpan& s, int64_t width) {
-  if (s.X0 < 0) {
-    const int64_t skip = -s.X0;
-    s.Depth += s.DepthStep * skip;
-    s.U += s.UStep * skip;
-    s.V += s.VStep * skip;
-    s.Intensity += s.IntensityStep * skip;
-    s.X0 = 0;
-  }
-  s.X1 = std::min(s.X1, width);
-}
-
-void DrawSpan(const TEdgeRecord& left, const TEdgeRecord& right, int64_t xl, int64_t xr, const TFaceStyle& style,
-              uint8_t* row, int64_t* depths, int64_t width) {
+// Pixels xl to xr - 1 of line y, between the left and the right walk.
+inline void Span(TDrawing& d, const TFace& face, const TWalk& left, const TWalk& right, int64_t y, int64_t xl,
+                 int64_t xr) {
   const int64_t w = xr - xl;
   if (w == 0) return;
-  TSpan s{xl, xr, left.CurrentDepth, (right.CurrentDepth - left.CurrentDepth) / w, 0, 0, 0, 0,
-          style.FlatIntensity, 0};
-  if (style.Texture) {
-    s.U = left.CurrentU + 32768, s.UStep = (right.CurrentU - left.CurrentU) / w;
-    s.V = left.CurrentV + 32768, s.VStep = (right.CurrentV - left.CurrentV) / w;
+  const int64_t depthStep = (right.Depth(y) - left.Depth(y)) / w;
+  const int64_t uStep = (right.U(y) - left.U(y)) / w, vStep = (right.V(y) - left.V(y)) / w;
+  const int64_t intensityStep = (right.Intensity(y) - left.Intensity(y)) / w;
+  for (int64_t x = std::max<int64_t>(xl, 0); x < std::min<int64_t>(xr, d.View.Width); ++x) {
+    const int64_t k = x - xl;  // pixels from the span's start
+    if (!d.Nearer(x, y, left.Depth(y) + depthStep * k)) continue;
+    int32_t r = face.Material.Kd.R, g = face.Material.Kd.G, b = face.Material.Kd.B;
+    if (face.Texture) {
+      // Half a texel on, so that a texel is met across its middle.
+      const uint32_t row = TexelIndex(left.V(y) + Half + vStep * k, face.Texture->Height);
+      const uint32_t column = TexelIndex(left.U(y) + Half + uStep * k, face.Texture->Width);
+      const uint8_t* texel = face.Texture->Bitmap->ScanLine(static_cast<int>(row)) + 3 * column;
+      b = texel[0], g = texel[1], r = texel[2];
+    }
+    const int64_t intensity = face.Interpolated ? left.Intensity(y) + intensityStep * k : face.FlatIntensity;
+    d.Put(x, y, Lit(r, intensity), Lit(g, intensity), Lit(b, intensity));
   }
-  if (style.Interpolated) {
-    s.Intensity = left.CurrentIntensity;
-    s.IntensityStep = (right.CurrentIntensity - left.CurrentIntensity) / w;
+}
+
+inline void DrawFace(TDrawing& d, const TElement& element) {
+  std::vector<TCorner> corners = Corners(d, element);
+  const TBox box(corners);
+  if (box.Misses(d.View)) return;
+  const TMaterial& material = MaterialOf(d.Scene, element);
+  const TFace face{material, TextureOf(material), d.View.DiffuseModel == dmInterpolated,
+                   d.Intensity(element.Normal)};
+  for (size_t k = 0; k < corners.size(); ++k) {
+    if (face.Interpolated) corners[k].Intensity = d.Intensity(Entry(d.Scene.Normals, element.NormalIndexes[k]));
+    if (face.Texture) {
+      const T3DVector& uv = Entry(d.Scene.TexCoords, element.TexCoordIndexes[k]);
+      corners[k].U = Truncate((face.Texture->Width - 1) * uv.x, PlaneBound);
+      corners[k].V = Truncate((face.Texture->Height - 1) * uv.y, PlaneBound);
+    }
   }
-  ClipSpan(s, width);
-  if (style.Texture)
-    style.Interpolated ? FillPixels<true, true>(s, style, row, depths) : FillPixels<true, false>(s, style, row, depths);
-  else
-    style.Interpolated ? FillPixels<false, true>(s, style, row, depths)
-                       : FillPixels<false, false>(s, style, row, depths);
+  const std::vector<TEdge> backward = Side(corners, box.TopCorner, box.Bottom, -1);
+  const std::vector<TEdge> forward = Side(corners, box.TopCorner, box.Bottom, +1);
+  TWalk left{&backward, 0, box.Top}, right{&forward, 0, box.Top};
+  if (box.Top < 0) {
+    left.PassLinesAbove(box.Top, 0);
+    right.PassLinesAbove(box.Top, 0);
+  }
+  // The bottom line is not drawn, nor anything below the buffer.
+  for (int64_t y = std::max<int64_t>(box.Top, 0); y < std::min<int64_t>(box.Bottom, d.View.Height); ++y) {
+    left.EnterLine(y);
+    right.EnterLine(y);
+    int64_t xl = NearestWhole(left.X(y)), xr = NearestWhole(right.X(y));
+    // Sides found the wrong way round trade places for the rest of the face.
+    if (xl > xr) {
+      std::swap(xl, xr);
+      std::swap(left, right);
+    }
+    Span(d, face, left, right, y, xl, xr);
+  }
 }
 
 // ---- polylines ----
 
-struct TDepthPen {
-  T3DScene& Scene;
-  int64_t Width, Height;
+struct TPen {
+  TDrawing& Drawing;
   int R, G, B;
 
   void Try(int64_t x, int64_t y, int64_t depth) const {
-    if (x < 0 || x >= Width || y < 0 || y >= Height) return;
-    int64_t& stored = Scene.ZBuffer[y * Width + x];
-    if (depth >= stored) return;
-    stored = depth;
-    PutPixel(Scene.FrameBuffer.ScanLine(static_cast<int>(y)), x, B, G, R);
+    if (Drawing.Inside(x, y) && Drawing.Nearer(x, y, depth)) Drawing.Put(x, y, R, G, B);
   }
 };
 
-// Steps along y, both ends included; rows outside the buffer are skipped in
-// one go.
-void DepthSegmentAlongY(const TDepthPen& pen, TScreenPoint a, TScreenPoint b) {
-  if (b.Y < a.Y) std::swap(a, b);
-  const int64_t dy = b.Y - a.Y;
-  const int64_t xStep = (b.X - a.X) * 65536 / dy, depthStep = (b.Depth - a.Depth) / dy;
-  const int64_t first = std::max<int64_t>(a.Y, 0), last = std::min<int64_t>(b.Y, pen.Height - 1);
-  int64_t xf = a.X * 65536 + xStep * (first - a.Y), depth = a.Depth + depthStep * (first - a.Y);
-  for (int64_t y = first; y <= last; ++y) {
-    // A negative position is a column outside the buffer, as its unsigned
-    // 32-bit form would be.
-    pen.Try((xf + 32768) >> 16, y, depth);
-    xf += xStep;
-    depth += depthStep;
-  }
-}
-
-// Steps along x, both ends included; the row moves only after a full unit
-// has accumulated.
-void DepthSegmentAlongX(const TDepthPen& pen, TScreenPoint a, TScreenPoint b) {
-  if (b.X < a.X) std::swap(a, b);
-  const int64_t dx = b.X - a.X;
-  const int64_t yStep = (b.Y - a.Y) * 65536 / dx, depthStep = (b.Depth - a.Depth) / dx;
-  const int64_t increment = std::llabs(yStep), direction = yStep > 0 ? 1 : -1;
-  const int64_t first = std::max<int64_t>(a.X, 0), last = std::min<int64_t>(b.X, pen.Width - 1);
-  const int64_t skipped = increment * (first - a.X);
-  int64_t y = a.Y + direction * (skipped / 65536), accumulator = skipped % 65536;
-  int64_t depth = a.Depth + depthStep * (first - a.X);
-  for (int64_t x = first; x <= last; ++x) {
-    pen.Try(x, y, depth);
-    depth += depthStep;
-    accumulator += increment;
-    if (accumulator >= 65536) {
-      accumulator -= 65536;
-      y += direction;
-    }
-  }
-}
-
-void DrawDepthSegment(const TDepthPen& pen, const TScreenPoint& a, const TScreenPoint& b) {
+// A segment through the z-buffer, both ends drawn. It steps one row or one
+// column at a time along its longer axis, from its upper or left end.
+inline void Segment(const TPen& pen, TCorner a, TCorner b) {
   const int64_t dx = b.X - a.X, dy = b.Y - a.Y;
-  if (dx == 0 && dy == 0)
-    pen.Try(a.X, a.Y, a.Depth);
-  else if (std::llabs(dx) <= std::llabs(dy))
-    DepthSegmentAlongY(pen, a, b);
-  else
-    DepthSegmentAlongX(pen, a, b);
-}
-
-void DrawElementWire(T3DScene& s, TWork& work, int32_t index) {
-  const TElement& element = *s.Elements[index];
-  const int32_t n = element.VertexCount;
-  const TProjectedVertex* p = work.Projected;
-  if (ProjectElement(s, element, work.Projected).Outside(s.ViewWidth, s.ViewHeight)) return;
-  for (int32_t k = 0; k < n; ++k) DrawWireSegment(s.FrameBuffer, s.WireColor, p[k].Screen, p[(k + 1) % n].Screen);
-}
-
-void DrawFace(T3DScene& s, TWork& work, int32_t index) {
-  const TElement& element = *s.Elements[index];
-  const int32_t n = element.VertexCount;
-  TProjectedVertex* p = work.Projected;
-  const TScreenBox box = ProjectElement(s, element, p);
-  if (box.Outside(s.ViewWidth, s.ViewHeight)) return;
-
-  const TMaterial& material = MaterialOf(s, element);
-  const TMmapK* texture = TextureOf(material);
-  TFaceStyle style{texture, TTexelSource(texture), s.DiffuseModel == dmInterpolated, Intensity(s, element.Normal),
-                   static_cast<uint32_t>(material.Kd.R), static_cast<uint32_t>(material.Kd.G),
-                   static_cast<uint32_t>(material.Kd.B), nullptr};
-  if (style.Texture && !style.Interpolated) style.Shades = ShadeTable(work, style.FlatIntensity);
-  for (int32_t k = 0; k < n; ++k) {
-    if (style.Interpolated) p[k].Intensity = Intensity(s, Entry(s.Normals, element.NormalIndexes[k]));
-    if (style.Texture) {
-      const T3DVector& tc = Entry(s.TexCoords, element.TexCoordIndexes[k]);
-      p[k].U = FixedPoint::TruncHeld((style.Texture->Width - 1) * tc.x, FixedPoint::ValueLimit);
-      p[k].V = FixedPoint::TruncHeld((style.Texture->Height - 1) * tc.y, FixedPoint::ValueLimit);
+  if (dx == 0 && dy == 0) return pen.Try(a.X, a.Y, a.Depth);
+  const TView& view = pen.Drawing.View;
+  if (std::llabs(dx) <= std::llabs(dy)) {
+    if (dy < 0) std::swap(a, b);
+    const int64_t rows = b.Y - a.Y;
+    const int64_t xStep = (b.X - a.X) * One / rows, depthStep = (b.Depth - a.Depth) / rows;
+    const auto [first, last] = StepsInside(a.Y, 1, rows + 1, view.Height);
+    for (int64_t i = first; i < last; ++i) {
+      // A negative position stays negative, no column of the buffer.
+      pen.Try((a.X * One + xStep * i + Half) >> 16, a.Y + i, a.Depth + depthStep * i);
     }
-  }
-
-  TEdgeChain* left = &work.LeftChain;
-  TEdgeChain* right = &work.RightChain;
-  BuildChain(*left, p, n, box.Top, box.MaxY, -1);
-  BuildChain(*right, p, n, box.Top, box.MaxY, +1);
-
-  const int64_t end = std::min<int64_t>(box.MaxY, s.ViewHeight);
-  int32_t l = 0, r = 0;
-  for (int64_t y = box.MinY; y < end;) {
-    if (left->Edges[l].EndY == y && l + 1 < left->Count) ++l;
-    if (right->Edges[r].EndY == y && r + 1 < right->Count) ++r;
-    int64_t lines = 1;
-    if (y < 0) {
-      int64_t next = 0;
-      if (left->Edges[l].EndY > y) next = std::min(next, left->Edges[l].EndY);
-      if (right->Edges[r].EndY > y) next = std::min(next, right->Edges[r].EndY);
-      lines = next - y;
-    } else {
-      int64_t xl = RoundFixed(left->Edges[l].CurrentX), xr = RoundFixed(right->Edges[r].CurrentX);
-      if (xl > xr) {
-        std::swap(xl, xr);
-        std::swap(left, right);
-        std::swap(l, r);
-      }
-      DrawSpan(left->Edges[l], right->Edges[r], xl, xr, style, s.FrameBuffer.ScanLine(static_cast<int>(y)),
-               s.ZBuffer.data() + y * s.ViewWidth, s.ViewWidth);
-    }
-    Advance(left->Edges[l], lines);
-    Advance(right->Edges[r], lines);
-    y += lines;
+  } else {
+    if (dx < 0) std::swap(a, b);
+    const int64_t columns = b.X - a.X;
+    const int64_t yStep = (b.Y - a.Y) * One / columns, depthStep = (b.Depth - a.Depth) / columns;
+    // The row moves only once a whole unit has gathered, with no half unit
+    // to start with.
+    const int64_t gathered = std::llabs(yStep), direction = yStep > 0 ? 1 : -1;
+    const auto [first, last] = StepsInside(a.X, 1, columns + 1, view.Width);
+    for (int64_t i = first; i < last; ++i)
+      pen.Try(a.X + i, a.Y + direction * (gathered * i / One), a.Depth + depthStep * i);
   }
 }
 
-void DrawLine(T3DScene& s, int32_t index) {
-  const TElement& element = *s.Elements[index];
+inline void DrawPolyline(TDrawing& d, const TElement& element) {
   if (element.VertexCount < 2) return;
-  const TMaterial& material = MaterialOf(s, element);
-  const TDepthPen pen{s, s.ViewWidth, s.ViewHeight, material.Kd.R, material.Kd.G, material.Kd.B};
-  TScreenPoint p0 = s.ProjectVertex(Entry(s.Vertices, element.VertexIndexes[0]));
-  for (int32_t k = 1; k < element.VertexCount; ++k) {
-    const TScreenPoint p1 = s.ProjectVertex(Entry(s.Vertices, element.VertexIndexes[k]));
-    TScreenBox box;
-    box.Add(p0, 0);
-    box.Add(p1, 1);
-    if (!box.Outside(s.ViewWidth, s.ViewHeight)) DrawDepthSegment(pen, p0, p1);
-    p0 = p1;
-  }
+  const TMaterial& material = MaterialOf(d.Scene, element);
+  const TPen pen{d, material.Kd.R, material.Kd.G, material.Kd.B};
+  const std::vector<TCorner> corners = Corners(d, element);
+  for (size_t k = 1; k < corners.size(); ++k)
+    if (!TBox({corners[k - 1], corners[k]}).Misses(d.View)) Segment(pen, corners[k - 1], corners[k]);
 }
 
-// The whole frame into the scene's own buffers, for a scene whose buffers
-// match its view.
-void Render(T3DScene& s, TWork& work) {
-  s.FrameBuffer.Fill(s.BackColor);
-  if (s.ElementCount <= 0) return;
-  if (s.RenderMode == rmWired) {
-    for (int32_t i = 0; i < s.ElementCount; ++i) DrawElementWire(s, work, i);
-  } else if (s.RenderMode == rmSolid) {
-    std::fill(s.ZBuffer.begin(), s.ZBuffer.end(), T3DScene::ZBufferClear);
-    for (int32_t i = 0; i < s.ElementCount; ++i)
-      if (s.Elements[i]->Kind == ekFace) DrawFace(s, work, i);
-    for (int32_t i = 0; i < s.ElementCount; ++i)
-      if (s.Elements[i]->Kind == ekLine) DrawLine(s, i);
+}  // namespace rules
+
+// The frame of the scene in the view: the background, then outlines of
+// every element in wired mode, or in solid mode the faces and after them
+// the polylines through one z-buffer.
+inline TPicture Render(const T3DScene& scene, const TView& view) {
+  TPicture picture;
+  picture.Frame.SetSize(view.Width, view.Height);
+  picture.Frame.Fill(view.BackColor);
+  if (scene.ElementCount <= 0) return picture;
+  rules::TDrawing d{scene, view, rules::CameraOf(view), rules::LightOf(view), picture};
+  const auto elements = [&](auto draw) {
+    for (int32_t i = 0; i < scene.ElementCount; ++i) draw(*scene.Elements[i]);
+  };
+  if (view.RenderMode == rmWired) {
+    elements([&](const TElement& e) { rules::DrawOutline(d, e); });
+  } else if (view.RenderMode == rmSolid) {
+    picture.Depths.assign(static_cast<size_t>(view.Width) * view.Height, rules::FarthestDepth);
+    elements([&](const TElement& e) {
+      if (e.Kind == ekFace) rules::DrawFace(d, e);
+    });
+    elements([&](const TElement& e) {
+      if (e.Kind == ekLine) rules::DrawPolyline(d, e);
+    });
   }
+  return picture;
 }
 
-}  // namespace
 }  // namespace reference

@@ -131,6 +131,12 @@ public:
   int paints = 0;
 };
 
+inline T3DVector Vec(double x, double y, double z) {
+  T3DVector v;
+  MakeVector(v, x, y, z);
+  return v;
+}
+
 // Camera-space depth in 16.16 at the reset view's 40 pixels per unit.
 inline int64_t DepthValue(double depth) { return static_cast<int64_t>(40 * depth * 65536); }
 
