@@ -42,11 +42,11 @@ public:
   TWorkbench& Bench() { return *Workbench; }
   TViewer& Viewer();
 
-  // Opens an .obj (with the current import options, without asking for
-  // them) or a .p3d once the window is shown.
+  // Opens a model (with the current import options, without asking for
+  // them) or a packed scene once the window is shown.
   void SetStartFile(const QString& fileName) { StartFile = fileName; }
-  // A file dropped on the window: a .p3d is loaded as the load command
-  // does, any other file goes through the OBJ import with its options
+  // A file dropped on the window: a packed scene is loaded as the load
+  // command does, a model goes through the OBJ import with its options
   // dialog.
   void OpenDroppedFile(const QString& fileName);
 

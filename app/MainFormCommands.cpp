@@ -25,9 +25,9 @@
 #include "MainForm.h"
 #include "MemoReport.h"
 #include "UserPrompts.h"
-#include "platform/FileSystem.h"
 #include "platform/MessagePump.h"
 #include "render/Viewer.h"
+#include "shell/FormatTable.h"
 
 void TMainForm::FormCreate(const std::string& configFile) {
   // Long commands let the window repaint; clicks and keys wait until the
@@ -217,7 +217,7 @@ void TMainForm::OpenDroppedFile(const QString& fileName) { OpenFile(fileName, tr
 
 void TMainForm::OpenFile(const QString& fileName, bool askImportOptions) {
   const std::string name = fileName.toStdString();
-  if (QString::fromStdString(FileSystem::FileExt(name)).compare(".p3d", Qt::CaseInsensitive) == 0) {
+  if (FormatTable::ModelReader(name) == TFormat::PackedScene) {
     Workbench->LoadP3DFile(name);
   } else {
     PresetImportOptions = !askImportOptions;
@@ -228,10 +228,12 @@ void TMainForm::OpenFile(const QString& fileName, bool askImportOptions) {
 
 namespace {
 
-// The one local file a drag carries, or nothing.
+// The one local file a drag carries, when a load opens its kind; or nothing.
 QString DraggedFile(const QMimeData* data) {
   if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile()) return {};
-  return data->urls().front().toLocalFile();
+  const QString file = data->urls().front().toLocalFile();
+  if (!FormatTable::FindFile(file.toStdString(), OpenableKinds)) return {};
+  return file;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "MainForm.h"
 #include "UserPrompts.h"
 #include "shell/Config.h"
+#include "shell/FormatTable.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -19,7 +20,8 @@ int main(int argc, char* argv[]) {
   options.setApplicationDescription("VU++ 3D Object Converter");
   options.addHelpOption();
   options.addVersionOption();
-  options.addPositionalArgument("file", "An .obj or .p3d file to open at start.", "[FILE]");
+  const std::string openable = FormatTable::ExtensionList(OpenableKinds);
+  options.addPositionalArgument("file", QString::fromStdString("An " + openable + " file to open at start."), "[FILE]");
   options.process(app);
 
   UserPrompts prompts;

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "Session.h"
+#include "shell/FormatTable.h"
 
 namespace cli {
 namespace {
@@ -26,8 +27,10 @@ int RunCampath(const CampathOptions& options) {
 Action Setup(CLI::App& app) {
   auto options = std::make_shared<CampathOptions>();
   CLI::App* command = app.add_subcommand("campath", "Save the first polyline of a model as a binary camera path");
-  command->add_option("FILE", options->file, "Model to load (.obj or .p3d)")->required();
-  command->add_option("-o,--output", options->out, "Camera path to write (its extension becomes .bin)")->required();
+  AddModelFile(*command, options->file);
+  const std::string extension = FormatTable::Entry(TFormatKind::CameraPath, TFormat::CameraPath).Extension;
+  command->add_option("-o,--output", options->out, "Camera path to write (its extension becomes " + extension + ")")
+      ->required();
   command->add_flag("--reversed", options->reversed, "Write the points from the last to the first");
   AddImportOptions(*command, options->import);
   return [options] { return RunCampath(*options); };

@@ -24,6 +24,9 @@ struct ImportOptions {
 };
 void AddImportOptions(CLI::App& command, ImportOptions& options);
 
+// The FILE argument of a command that loads a model.
+void AddModelFile(CLI::App& command, std::string& file);
+
 // Prints the structure of a .p3d for `inspect`; false with a reason when it
 // is malformed.
 bool DecodePackedFile(const std::string& path, std::ostream& out, std::string& error);

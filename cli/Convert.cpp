@@ -6,6 +6,7 @@
 
 #include "ExportOutcome.h"
 #include "platform/FileSystem.h"
+#include "shell/FormatTable.h"
 
 namespace cli {
 namespace {
@@ -22,28 +23,36 @@ struct ConvertOptions {
   bool noEvenTextures = false;
 };
 
+constexpr TFormatKinds Outputs{TFormatKind::ObjectStream, TFormatKind::PackedScene, TFormatKind::JavaSource};
+
 // "pdb", "bin", ... from --format (with or without its dot) or from OUT.
 std::string OutputFormat(const ConvertOptions& options) {
   std::string format = options.format.empty() ? FileSystem::FileExt(options.out) : options.format;
   if (format.starts_with('.')) format.erase(0, 1);
-  std::transform(format.begin(), format.end(), format.begin(), [](unsigned char c) { return std::tolower(c); });
-  return format;
+  return FileSystem::LowerCase(format);
 }
 
 // The workbench command that writes each format.
 struct Target {
-  const char* format;
+  TFormat format;
   bool (TWorkbench::*command)();
   // The three exports of the scene as objects explain a failure with
   // reasons of their own.
   bool objectExport;
 };
 
-const Target Targets[] = {{"pdb", &TWorkbench::MN_ExporttoPalmDBQVformatClick, true},
-                          {"bin", &TWorkbench::Exportloaded3Dobjecttobinaryfile1Click, true},
-                          {"q3d", &TWorkbench::MN_SaveToBinaryQVformatClick, true},
-                          {"p3d", &TWorkbench::MN_SaveCopyP3DFileClick, false},
-                          {"java", &TWorkbench::MN_SaveAsJavaClick, false}};
+const Target Targets[] = {{TFormat::PalmDatabase, &TWorkbench::MN_ExporttoPalmDBQVformatClick, true},
+                          {TFormat::StreamFile, &TWorkbench::Exportloaded3Dobjecttobinaryfile1Click, true},
+                          {TFormat::SingleObject, &TWorkbench::MN_SaveToBinaryQVformatClick, true},
+                          {TFormat::PackedScene, &TWorkbench::MN_SaveCopyP3DFileClick, false},
+                          {TFormat::JavaSource, &TWorkbench::MN_SaveAsJavaClick, false}};
+
+// "pdb, bin, q3d, p3d, java", as --format takes them.
+std::string FormatWords() {
+  std::vector<std::string> words = FormatTable::NamedExtensions(Outputs);
+  for (std::string& word : words) word.erase(0, 1);
+  return FormatTable::Enumeration(words, ", ");
+}
 
 // What the export options dialog and the save dialogs answer.
 void AnswerDialogs(const ConvertOptions& options, DialogAnswers& answers) {
@@ -59,12 +68,14 @@ void AnswerDialogs(const ConvertOptions& options, DialogAnswers& answers) {
 
 int RunConvert(const ConvertOptions& options) {
   const std::string format = OutputFormat(options);
-  const auto target = std::find_if(std::begin(Targets), std::end(Targets),
-                                   [&](const Target& t) { return format == t.format; });
-  if (target == std::end(Targets)) {
-    std::cerr << "Unknown output format \"" << format << "\": use .pdb, .bin, .q3d, .p3d or .java, or --format\n";
+  const TFormatEntry* entry = FormatTable::FindExtension(format, Outputs);
+  if (!entry) {
+    std::cerr << "Unknown output format \"" << format << "\": use " << FormatTable::ExtensionList(Outputs)
+              << ", or --format\n";
     return 2;
   }
+  const auto target = std::find_if(std::begin(Targets), std::end(Targets),
+                                   [&](const Target& t) { return entry->Format == t.format; });
   Session session;
   session.answers.import = options.import;
   if (!session.Load(options.file)) return 1;
@@ -77,10 +88,10 @@ int RunConvert(const ConvertOptions& options) {
 Action Setup(CLI::App& app) {
   auto options = std::make_shared<ConvertOptions>();
   TQVConvInfo& settings = options->settings;
-  CLI::App* command = app.add_subcommand("convert", "Write a model as .pdb, .bin, .q3d, .p3d or .java");
-  command->add_option("FILE", options->file, "Model to load (.obj or .p3d)")->required();
+  CLI::App* command = app.add_subcommand("convert", "Write a model as " + FormatTable::ExtensionList(Outputs));
+  AddModelFile(*command, options->file);
   command->add_option("-o,--output", options->out, "File to write; its extension chooses the format")->required();
-  command->add_option("--format", options->format, "Output format, whatever the extension: pdb, bin, q3d, p3d, java");
+  command->add_option("--format", options->format, "Output format, whatever the extension: " + FormatWords());
   AddImportOptions(*command, options->import);
   command->add_option("--name", settings.ObjectName, "Object name stored in the stream (default: empty)");
   command->add_option("--db-name", settings.DBName, "Palm database name (default: the output file name)");
@@ -93,10 +104,13 @@ Action Setup(CLI::App& app) {
       ->capture_default_str();
   command->add_flag("--no-pixel-per-unit", options->noPixelPerUnit, "Write a pixel per unit of 1");
   command->add_flag("--no-optimize", options->noOptimize,
-                    "Skip the vertex optimizer before a .pdb, .bin or .q3d export");
+                    "Skip the vertex optimizer before a " + FormatTable::ExtensionList({TFormatKind::ObjectStream}) +
+                        " export");
   command->add_flag("--no-even-textures", options->noEvenTextures,
                     "Keep odd texture sizes instead of resizing them to even ones");
-  command->add_option("--class", options->className, "Class whose members the .java fragment sets (default: none)");
+  const std::string java = FormatTable::Entry(TFormatKind::JavaSource, TFormat::JavaSource).Extension;
+  command->add_option("--class", options->className,
+                      "Class whose members the " + java + " fragment sets (default: none)");
   return [options] { return RunConvert(*options); };
 }
 

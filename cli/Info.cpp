@@ -7,6 +7,7 @@
 #include "Session.h"
 #include "platform/NumberFormat.h"
 #include "scene/Structure3D.h"
+#include "shell/FormatTable.h"
 
 namespace cli {
 namespace {
@@ -133,9 +134,10 @@ int RunInfo(const InfoOptions& options) {
 
 Action Setup(CLI::App& app) {
   auto options = std::make_shared<InfoOptions>();
+  const std::string openable = FormatTable::ExtensionList(OpenableKinds);
   CLI::App* command = app.add_subcommand(
-      "info", "Load an .obj or .p3d and print its counts, bounding box, groups, materials and warnings");
-  command->add_option("FILE", options->file, "Model to load (.obj or .p3d)")->required();
+      "info", "Load an " + openable + " and print its counts, bounding box, groups, materials and warnings");
+  AddModelFile(*command, options->file);
   command->add_flag("--json", options->json, "Print one JSON object");
   command->add_flag("--optimized", options->optimized, "Run the vertex optimizer before counting");
   AddImportOptions(*command, options->import);

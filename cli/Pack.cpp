@@ -1,11 +1,11 @@
 // vu3d pack: several single-object files in one Palm database or one
 // binary file, behind a stream header that counts them.
-#include <algorithm>
 #include <iostream>
 #include <memory>
 
 #include "ExportOutcome.h"
 #include "platform/FileSystem.h"
+#include "shell/FormatTable.h"
 
 namespace cli {
 namespace {
@@ -16,17 +16,17 @@ struct PackOptions {
 };
 
 int RunPack(const PackOptions& options) {
-  std::string format = FileSystem::FileExt(options.fields.FileName);
-  std::transform(format.begin(), format.end(), format.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (format != ".pdb" && format != ".bin") {
-    std::cerr << "Unknown pack format \"" << format << "\": the output must end in .pdb or .bin\n";
+  const TFormatEntry* target = FormatTable::FindFile(options.fields.FileName, {TFormatKind::PackOutput});
+  if (!target) {
+    std::cerr << "Unknown pack format \"" << FileSystem::LowerExt(options.fields.FileName)
+              << "\": the output must end in " << FormatTable::ExtensionList({TFormatKind::PackOutput}) << '\n';
     return 2;
   }
   Session session;
   session.answers.packFields = options.fields;
   TWorkbench& bench = session.Bench();
   bench.PackList().AddFiles(options.files);
-  const bool done = format == ".pdb" ? bench.MN_PackBinary3DfileintoPalmDatabaseClick()
+  const bool done = target->Format == TFormat::PalmDatabase ? bench.MN_PackBinary3DfileintoPalmDatabaseClick()
                                      : bench.MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click();
   if (!done) PrintExportFailure(session);
   return ExitStatus(done);
@@ -35,9 +35,11 @@ int RunPack(const PackOptions& options) {
 Action Setup(CLI::App& app) {
   auto options = std::make_shared<PackOptions>();
   TPackFields& fields = options->fields;
-  CLI::App* command = app.add_subcommand("pack", "Pack .q3d objects into one .pdb or .bin file");
+  const std::string objects = FormatTable::Entry(TFormatKind::ObjectStream, TFormat::SingleObject).Extension;
+  const std::string packs = FormatTable::ExtensionList({TFormatKind::PackOutput});
+  CLI::App* command = app.add_subcommand("pack", "Pack " + objects + " objects into one " + packs + " file");
   command->add_option("FILES", options->files, "Single-object files, in pack order")->required();
-  command->add_option("-o,--output", fields.FileName, "Pack to write: .pdb or .bin")->required();
+  command->add_option("-o,--output", fields.FileName, "Pack to write: " + packs)->required();
   command->add_option("--db-name", fields.DBName, "Palm database name (default: the output file name)");
   command->add_option("--type", fields.Type, "Palm database type, 4 characters")->capture_default_str();
   command->add_option("--creator", fields.Creator, "Palm database creator, 4 characters")->capture_default_str();

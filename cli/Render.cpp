@@ -1,5 +1,4 @@
 // vu3d render: a model drawn by the viewer's renderer into a picture file.
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -9,11 +8,11 @@
 #include <optional>
 
 #include "Session.h"
-#include "platform/FileSystem.h"
 #include "platform/ImageFile.h"
 #include "platform/NumberFormat.h"
 #include "render/Viewer.h"
 #include "scene/Structure3D.h"
+#include "shell/FormatTable.h"
 
 namespace cli {
 namespace {
@@ -42,16 +41,9 @@ std::optional<std::pair<int, int>> ParseSize(const std::string& text) {
   return std::pair{w, h};
 }
 
-std::string LowerExt(const std::string& path) {
-  std::string ext = FileSystem::FileExt(path);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
-bool WritePicture(const std::string& path, const TBitmap24& frame) {
-  const std::string ext = LowerExt(path);
-  if (ext == ".bmp") return ImageFile::WriteBMP(path, frame);
-  if (ext == ".jpg" || ext == ".jpeg") return ImageFile::WriteJPEG(path, frame, 90);
+bool WritePicture(const std::string& path, TFormat format, const TBitmap24& frame) {
+  if (format == TFormat::Bitmap) return ImageFile::WriteBMP(path, frame);
+  if (format == TFormat::Jpeg) return ImageFile::WriteJPEG(path, frame, 90);
   return ImageFile::WritePNG(path, frame);
 }
 
@@ -83,9 +75,10 @@ int RunRender(const RenderOptions& options) {
               << "\"\n";
     return 2;
   }
-  const std::string ext = LowerExt(options.out);
-  if (ext != ".bmp" && ext != ".jpg" && ext != ".jpeg" && ext != ".png") {
-    std::cerr << "The picture must be a .bmp, .jpg or .png file: " << options.out << '\n';
+  const TFormatEntry* picture = FormatTable::FindFile(options.out, {TFormatKind::Picture});
+  if (!picture) {
+    std::cerr << "The picture must be a " << FormatTable::ExtensionList({TFormatKind::Picture})
+              << " file: " << options.out << '\n';
     return 2;
   }
   Session session;
@@ -93,7 +86,7 @@ int RunRender(const RenderOptions& options) {
   session.Scene().SetViewport(nullptr, size->first, size->second);
   if (!session.Load(options.file)) return 1;
   SetView(session.Bench().Viewer(), options);
-  if (!WritePicture(options.out, session.Scene().FrameBuffer)) {
+  if (!WritePicture(options.out, picture->Format, session.Scene().FrameBuffer)) {
     std::cerr << "Unable to write the picture " << options.out << '\n';
     return 1;
   }
@@ -167,9 +160,10 @@ void AddLookOptions(CLI::App& command, RenderOptions& o) {
 
 Action Setup(CLI::App& app) {
   auto options = std::make_shared<RenderOptions>();
-  CLI::App* command = app.add_subcommand("render", "Load a model and render it to a .bmp, .jpg or .png picture");
-  command->add_option("FILE", options->file, "Model to load (.obj or .p3d)")->required();
-  command->add_option("-o,--output", options->out, "Picture to write: .bmp, .jpg or .png")->required();
+  const std::string pictures = FormatTable::ExtensionList({TFormatKind::Picture});
+  CLI::App* command = app.add_subcommand("render", "Load a model and render it to a " + pictures + " picture");
+  AddModelFile(*command, options->file);
+  command->add_option("-o,--output", options->out, "Picture to write: " + pictures)->required();
   command->add_option("--size", options->size, "Picture size WIDTHxHEIGHT (default 640x480)");
   AddAngleOptions(*command, *options);
   AddLookOptions(*command, *options);

@@ -1,11 +1,11 @@
 #include "Session.h"
 
-#include <algorithm>
 #include <iostream>
 
 #include "import/WaveFrontParser.h"
 #include "platform/FileSystem.h"
 #include "scene/Structure3D.h"
+#include "shell/FormatTable.h"
 
 namespace cli {
 namespace {
@@ -48,12 +48,6 @@ void ReportMissingTextures(const T3DScene& scene, const TMtlParser& library, Rep
                  "\") not loaded: " + MissingTextureReason(library.TexturePath(map->FileName)) + ".");
     }
   }
-}
-
-bool IsPackedScene(const std::string& path) {
-  std::string ext = FileSystem::FileExt(path);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-  return ext == ".p3d";
 }
 
 }  // namespace
@@ -101,7 +95,7 @@ TModalResult Session::MessageBox(const TMessage& message) const {
 }
 
 bool Session::Load(const std::string& path) {
-  if (IsPackedScene(path)) return bench_.LoadP3DFile(path);
+  if (FormatTable::ModelReader(path) == TFormat::PackedScene) return bench_.LoadP3DFile(path);
   if (!bench_.OpenOBJFile(path)) return false;
   ReportMissingTextures(Scene(), bench_.ObjParser().MaterialParser, report_);
   return true;

@@ -30,8 +30,8 @@ public:
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Loads an .obj (with its library and textures) or a .p3d into Scene();
-  // on failure the flow has told why.
+  // Loads a model (an OBJ with its library and textures) or a packed scene
+  // into Scene(); on failure the flow has told why.
   bool Load(const std::string& path);
 
   TWorkbench& Bench() { return bench_; }

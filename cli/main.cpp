@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "shell/FormatTable.h"
 
 namespace cli {
 namespace {
@@ -25,6 +26,10 @@ void AddImportOptions(CLI::App& command, ImportOptions& options) {
   command.add_flag("--clockwise", options.clockwise, "Faces are written clockwise (vertex order 1)");
   command.add_flag("--no-reverse-v", options.noReverseV, "Keep texture v as written (no 1 - v flip)");
   command.add_flag("--reverse-u", options.reverseU, "Flip texture u (1 - u)");
+}
+
+void AddModelFile(CLI::App& command, std::string& file) {
+  command.add_option("FILE", file, "Model to load (" + FormatTable::ExtensionList(OpenableKinds) + ")")->required();
 }
 
 }  // namespace cli

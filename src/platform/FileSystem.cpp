@@ -182,6 +182,14 @@ std::string FileExt(const std::string& path) {
   return path.substr(dot);
 }
 
+std::string LowerExt(const std::string& path) { return LowerCase(FileExt(path)); }
+
+std::string LowerCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 std::string ChangeFileExt(const std::string& path, const std::string& ext) {
   const std::string current = FileExt(path);
   return path.substr(0, path.size() - current.size()) + ext;

@@ -46,6 +46,11 @@ std::string FileDir(const std::string& path);
 std::string FileName(const std::string& path);
 // Extension from the last '.' of the name part, dot included; empty when none.
 std::string FileExt(const std::string& path);
+// FileExt in lower case, so that extensions compare without the case of the
+// letters A-Z (other bytes, such as those of UTF-8 names, stay as they are).
+std::string LowerExt(const std::string& path);
+// The text with the letters A-Z in lower case, whatever the process locale.
+std::string LowerCase(std::string text);
 // Replaces (or adds) the extension of the name part.
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // A name read from a file, with '\' taken as a directory separator.

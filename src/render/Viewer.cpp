@@ -28,13 +28,6 @@ bool AcceptPitch(double pitch, double& stored) {
   return true;
 }
 
-bool EndsWithBmp(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-  return tail == ".bmp";
-}
-
 }  // namespace
 
 // ---- orbit ----
@@ -215,7 +208,7 @@ void TViewer::BackColorChosen(TColor color) { Scene.SetBackColor(color); }
 std::string TViewer::CaptureFileName(const std::string& fileName, int filterIndex) {
   if (filterIndex == cfJPEG) return FileSystem::ChangeFileExt(fileName, ".jpg");
   // A name typed with its extension keeps it rather than gaining a second.
-  return EndsWithBmp(fileName) ? fileName : fileName + ".bmp";
+  return FileSystem::LowerExt(fileName) == ".bmp" ? fileName : fileName + ".bmp";
 }
 
 bool TViewer::SaveCapture(const std::string& fileName, int filterIndex) const {

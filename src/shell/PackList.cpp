@@ -2,8 +2,11 @@
 
 #include <utility>
 
+#include "shell/FormatTable.h"
+
 TFileDialog TPackList::OpenDialogDB() {
-  return {TFileDialogKind::Open, "", "Binary file (*.q3d)|*.q3d", true, false};
+  return {TFileDialogKind::Open, "", FormatTable::DialogFilter(TFormatKind::ObjectStream, TFormat::SingleObject), true,
+          false};
 }
 
 void TPackList::AddFiles(const std::vector<std::string>& paths) {

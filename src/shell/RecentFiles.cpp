@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
-namespace {
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-}  // namespace
+#include "platform/FileSystem.h"
 
 bool SameFileNameIgnoringCase(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+  return a.size() == b.size() && FileSystem::LowerCase(a) == FileSystem::LowerCase(b);
 }
 
 void TRecentFiles::ConfigAddRecentFile(const std::string& fileName, bool atTop) {

@@ -10,20 +10,24 @@
 #include "render/Viewer.h"
 #include "scene/Structure3D.h"
 #include "shell/ElementList.h"
+#include "shell/FormatTable.h"
 
 namespace {
 
 const TFileDialog OpenDialogOBJ{TFileDialogKind::Open, "Open OBJ file (WAVEFRONT)",
-                                "3D OBJ (WaveFront)|*.obj|Text file|*.txt", false, false};
-const TFileDialog SaveDialogP3D{TFileDialogKind::Save, "Save P3D file", "Packed 3D object file|*.p3d", false, true};
-const TFileDialog OpenDialogP3D{TFileDialogKind::Open, "", "Packed 3D object file|*.p3d", false, false};
+                                FormatTable::DialogFilter(TFormatKind::ModelInput), false, false};
+const TFileDialog SaveDialogP3D{TFileDialogKind::Save, "Save P3D file",
+                                FormatTable::DialogFilter(TFormatKind::PackedScene), false, true};
+const TFileDialog OpenDialogP3D{TFileDialogKind::Open, "", FormatTable::DialogFilter(TFormatKind::PackedScene), false,
+                                false};
 const TFileDialog SaveCaptureDialog{TFileDialogKind::Save, "Save scene capture as Bitmap",
-                                    "Windows Bitmap (*.bmp)|*.bmp|JPEG (*.jpg)|*.jpg", false, true};
-const TFileDialog DlgSaveJava{TFileDialogKind::Save, "", "Java file (*.java)|*.java", false, true};
+                                    FormatTable::DialogFilter(TFormatKind::Picture), false, true};
+const TFileDialog DlgSaveJava{TFileDialogKind::Save, "", FormatTable::DialogFilter(TFormatKind::JavaSource), false,
+                              true};
 const TFileDialog SaveDialogPath{TFileDialogKind::Save, "Save camera path as binary file",
-                                 "Binary file (*.bin)|*.bin", false, false};
+                                 FormatTable::DialogFilter(TFormatKind::CameraPath), false, false};
 const TFileDialog OpenSplit{TFileDialogKind::Open, "Open file to split",
-                            "Binary file (*.bin)|*.bin|Q3D file (*.q3d)|*.q3d|All files|*.*", false, false};
+                            FormatTable::DialogFilter(TFormatKind::SplitInput), false, false};
 
 const char* const NoOutputFileName = "You must specify an ouptut file name";
 
@@ -32,7 +36,7 @@ const char* const NoOutputFileName = "You must specify an ouptut file name";
 // What tells the three single-object exports apart.
 struct TWorkbench::TExportFlow {
   const char* Caption;
-  const char* Filter;
+  TFormat Format;
   bool Palm;
   bool TQVConvInfo::*Target;
   const char* Success;
@@ -44,7 +48,7 @@ struct TWorkbench::TPackFlow {
   bool Palm;
   const char* Caption;
   const char* SaveTitle;
-  const char* Filter;
+  TFormat Format;
   const char* Success;
   const char* Failure;
 };
@@ -347,22 +351,25 @@ bool TWorkbench::Splitfileinpartsof64kbyteClick() {
 // ---- exports ----
 
 bool TWorkbench::MN_ExporttoPalmDBQVformatClick() {
-  return ExportFlow({"Palm Database options", "Palm Database (*.pdb)|*.pdb", true, &TQVConvInfo::MakePDB,
+  return ExportFlow({"Palm Database options", TFormat::PalmDatabase, true, &TQVConvInfo::MakePDB,
               "Palm database successfully created (StreamFileDB).", "Fail to create PDB."});
 }
 
 bool TWorkbench::Exportloaded3Dobjecttobinaryfile1Click() {
-  return ExportFlow({"Binary file options", "Binary file (*.bin)|*.bin", false, &TQVConvInfo::MakeBin,
+  return ExportFlow({"Binary file options", TFormat::StreamFile, false, &TQVConvInfo::MakeBin,
               "Binary file successfully created (*.bin).", "Fail to create binary file."});
 }
 
 bool TWorkbench::MN_SaveToBinaryQVformatClick() {
-  return ExportFlow({"Binary file options", "Binary file (*.q3d)|*.q3d", false, &TQVConvInfo::MakeQ3D,
+  return ExportFlow({"Binary file options", TFormat::SingleObject, false, &TQVConvInfo::MakeQ3D,
               "Q3D file successfully created (.q3d).", "Fail to create Q3D file."});
 }
 
 bool TWorkbench::ExportFlow(const TExportFlow& flow) {
-  const TExportDialogSetup setup{flow.Caption, {TFileDialogKind::Save, "", flow.Filter, false, true}, flow.Palm};
+  const TExportDialogSetup setup{
+      flow.Caption,
+      {TFileDialogKind::Save, "", FormatTable::DialogFilter(TFormatKind::ObjectStream, flow.Format), false, true},
+      flow.Palm};
   TQVConvInfo shown = exportSettings_;
   shown.FileName.clear();
   // The window has no database name field, so a Palm export names the
@@ -398,18 +405,21 @@ bool TWorkbench::ExportFlow(const TExportFlow& flow) {
 
 bool TWorkbench::MN_PackBinary3DfileintoPalmDatabaseClick() {
   return PackFlow({true, "Pack 3D objects into Palm Database", "Save packed 3d objects as PDB",
-            "Palm database (*.pdb)|*.pdb", "Palm database successfully created (StreamFileDB).",
+            TFormat::PalmDatabase, "Palm database successfully created (StreamFileDB).",
             "Fail to create PDB."});
 }
 
 bool TWorkbench::MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click() {
-  return PackFlow({false, "Pack 3D objects to binary file", "Save packed 3d objects as binary", "Binary file (*.bin)|*.bin",
+  return PackFlow({false, "Pack 3D objects to binary file", "Save packed 3d objects as binary", TFormat::StreamFile,
             "Binary file successfully created.", "Fail to create binary file."});
 }
 
 bool TWorkbench::PackFlow(const TPackFlow& flow) {
-  const TPackDialogSetup setup{flow.Caption, {TFileDialogKind::Save, flow.SaveTitle, flow.Filter, false, true},
-                               flow.Palm};
+  const TPackDialogSetup setup{
+      flow.Caption,
+      {TFileDialogKind::Save, flow.SaveTitle, FormatTable::DialogFilter(TFormatKind::PackOutput, flow.Format), false,
+       true},
+      flow.Palm};
   if (!dialogs_.PackFiles || !dialogs_.PackFiles(setup, packFields_)) return false;
 
   TQVConvInfo settings{};

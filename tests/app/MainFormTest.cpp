@@ -416,6 +416,23 @@ TEST_F(MainWindow, ADroppedObjFileGoesThroughTheOptionsDialog) {
   EXPECT_EQ(Form->LBLFileName->text().toStdString(), Dir.File("model.obj"));
 }
 
+// The window takes a drag of what a load opens, whatever the case of its
+// extension, and nothing else.
+TEST_F(MainWindow, ADragIsTakenForWhatALoadOpens) {
+  const struct {
+    const char* name;
+    bool accepted;
+  } cases[] = {{"model.OBJ", true}, {"model.txt", true}, {"scene.P3D", true},
+               {"notes.zip", false}, {"model", false}, {"scene.q3d", false}};
+  for (const auto& c : cases) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(Dir.File(c.name)))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(Form.get(), &enter);
+    EXPECT_EQ(enter.isAccepted(), c.accepted) << c.name;
+  }
+}
+
 TEST_F(MainWindow, APackedSceneSavedFromTheMenuOpensWhenDropped) {
   WriteTexturedModel(Dir);
   Open(Dir.File("model.obj"));

@@ -1,0 +1,109 @@
+#include "shell/FormatTable.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/FileSystem.h"
+
+namespace {
+
+using K = TFormatKind;
+using F = TFormat;
+
+// Kinds are kept together, and their order is the order help texts name
+// them in: a conversion writes .pdb, .bin, .q3d, then .p3d and .java. The
+// descriptions are the dialogs' words as the user knows them, which is why
+// one extension reads differently from one dialog to the next.
+constexpr TFormatEntry Table[] = {
+    {".obj", K::ModelInput, F::ObjText, "3D OBJ (WaveFront)"},
+    {".txt", K::ModelInput, F::ObjText, "Text file", true},
+    {".pdb", K::ObjectStream, F::PalmDatabase, "Palm Database (*.pdb)"},
+    {".bin", K::ObjectStream, F::StreamFile, "Binary file (*.bin)"},
+    {".q3d", K::ObjectStream, F::SingleObject, "Binary file (*.q3d)"},
+    {".p3d", K::PackedScene, F::PackedScene, "Packed 3D object file"},
+    {".java", K::JavaSource, F::JavaSource, "Java file (*.java)"},
+    {".pdb", K::PackOutput, F::PalmDatabase, "Palm database (*.pdb)"},
+    {".bin", K::PackOutput, F::StreamFile, "Binary file (*.bin)"},
+    // The window's capture writes BMP and JPEG, chosen by the filter index.
+    {".bmp", K::Picture, F::Bitmap, "Windows Bitmap (*.bmp)"},
+    {".jpg", K::Picture, F::Jpeg, "JPEG (*.jpg)"},
+    {".jpeg", K::Picture, F::Jpeg, "", true},
+    {".png", K::Picture, F::Png, ""},
+    {".bin", K::CameraPath, F::CameraPath, "Binary file (*.bin)"},
+    {".bin", K::SplitInput, F::AnyFile, "Binary file (*.bin)"},
+    {".q3d", K::SplitInput, F::AnyFile, "Q3D file (*.q3d)"},
+    {".*", K::SplitInput, F::AnyFile, "All files"},
+};
+
+const TFormatEntry* FindLower(const std::string& extension, TFormatKinds kinds) {
+  const auto found = std::find_if(std::begin(Table), std::end(Table), [&](const TFormatEntry& e) {
+    return kinds.Has(e.Kind) && extension == e.Extension;
+  });
+  return found == std::end(Table) ? nullptr : found;
+}
+
+template <typename Keep>
+std::string Filter(TFormatKind kind, Keep keep) {
+  std::string filter;
+  for (const TFormatEntry& e : Table) {
+    if (e.Kind != kind || !*e.Description || !keep(e)) continue;
+    if (!filter.empty()) filter += '|';
+    filter += std::string(e.Description) + "|*" + e.Extension;
+  }
+  return filter;
+}
+
+}  // namespace
+
+namespace FormatTable {
+
+std::span<const TFormatEntry> Entries() { return Table; }
+
+const TFormatEntry* FindFile(const std::string& path, TFormatKinds kinds) {
+  return FindLower(FileSystem::LowerExt(path), kinds);
+}
+
+const TFormatEntry* FindExtension(const std::string& extension, TFormatKinds kinds) {
+  return FindLower(FileSystem::LowerCase(extension.starts_with('.') ? extension : "." + extension), kinds);
+}
+
+const TFormatEntry& Entry(TFormatKind kind, TFormat format) {
+  for (const TFormatEntry& e : Table)
+    if (e.Kind == kind && e.Format == format) return e;
+  throw std::logic_error("no such format in the format table");
+}
+
+TFormat ModelReader(const std::string& path) {
+  const TFormatEntry* entry = FindFile(path, OpenableKinds);
+  return entry ? entry->Format : TFormat::ObjText;
+}
+
+std::string DialogFilter(TFormatKind kind) {
+  return Filter(kind, [](const TFormatEntry&) { return true; });
+}
+
+std::string DialogFilter(TFormatKind kind, TFormat format) {
+  return Filter(kind, [format](const TFormatEntry& e) { return e.Format == format; });
+}
+
+std::vector<std::string> NamedExtensions(TFormatKinds kinds) {
+  std::vector<std::string> named;
+  for (const TFormatEntry& e : Table)
+    if (kinds.Has(e.Kind) && !e.Alias) named.emplace_back(e.Extension);
+  return named;
+}
+
+std::string Enumeration(const std::vector<std::string>& items, const std::string& last) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? last : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+std::string ExtensionList(TFormatKinds kinds, const std::string& last) {
+  return Enumeration(NamedExtensions(kinds), last);
+}
+
+}  // namespace FormatTable
