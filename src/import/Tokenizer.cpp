@@ -713,7 +713,15 @@ const uint8_t* TTokenizer::LongNumber(const uint8_t* p, double& value) const {
       if (state == tsNumber) return NumberValue(number, start, p, value) ? tsNumber : tsInvalid;
       while (state > 0) state = Run(state, p);
     }
-    if (state < 0) return (state == tsInvalid || state == tsSingle) && relaxedStart_[*start] ? Relaxed(state, start, p, value) : state;
+    if (state < 0) {
+      // Out of line, and `p` kept out of it, so that it stays in a register here.
+      if ((state == tsInvalid || state == tsSingle) && relaxedStart_[*start]) [[unlikely]]
+        if (const uint8_t* const end = RelaxedNumber(start, value)) {
+          p = end;
+          return tsNumber;
+        }
+      return state;
+    }
     ++p;  // a comment ended: back between tokens
   }
 }
@@ -722,20 +730,20 @@ const uint8_t* TTokenizer::LongNumber(const uint8_t* p, double& value) const {
 // ("2.", ".5", "-1.", "1e-3", "1E+05") are numbers too, so long as a
 // character that ends a number follows them; the automaton's verdict stands
 // for everything else.
-int TTokenizer::Relaxed(int state, const uint8_t* start, const uint8_t*& p, double& value) const {
+// Where the number ends, or nullptr.
+const uint8_t* TTokenizer::RelaxedNumber(const uint8_t* start, double& value) const {
   const uint8_t* body = start + (*start == '+' || *start == '-');
   const auto digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
-  if (!digit(*body) && !(*body == '.' && digit(body[1]))) return state;
+  if (!digit(*body) && !(*body == '.' && digit(body[1]))) return nullptr;
   const uint8_t* last = body;
   while (digit(*last) || *last == '.' || *last == 'e' || *last == 'E' || *last == '+' || *last == '-') ++last;
   const char* first = reinterpret_cast<const char*>(*start == '+' ? body : start);
   double v;
   const auto [end, error] = std::from_chars(first, reinterpret_cast<const char*>(last), v);
   const auto* stop = reinterpret_cast<const uint8_t*>(end);
-  if (error != std::errc() || !EndsNumber(*stop, true)) return state;
+  if (error != std::errc() || !EndsNumber(*stop, true)) return nullptr;
   value = v;
-  p = stop;
-  return tsNumber;
+  return stop;
 }
 
 // Makes the token that Scan found the current one. A short word is kept

@@ -180,7 +180,7 @@ private:
   };
 
   void Prepare(std::unique_ptr<uint8_t[]> storage, size_t size, bool cut);
-  int Relaxed(int state, const uint8_t* start, const uint8_t*& p, double& value) const;
+  const uint8_t* RelaxedNumber(const uint8_t* start, double& value) const;
   int Run(int state, const uint8_t*& p) const;
   int RunDigits(int state, const uint8_t*& p, uint64_t& value) const;
   int ScanNumber(const uint8_t*& p, TNumber& number) const;

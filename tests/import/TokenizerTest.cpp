@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {Bad("12a"), Key(MtlKeyword::B, "b"), Name("cd")}},
         TokenCase{"numbers as strtod reads them", "1.0E-3 2.5e+2 1E5 1. .5 -.5 +2.e1 1e 1.5+e2\r\n",
                   {Num(0.001), Num(250), Num(1e5), Num(1), Num(0.5), Num(-0.5), Num(20), Bad("1e"), Bad("1.5+"), Name("e2")},
-                  {Num(0.001), Num(250), Num(1e5), Num(1), Num(0.5), Num(-0.5), Num(20), Bad("1e "),
+                  {Num(0.001), Num(250), Num(1e5), Num(1), Num(0.5), Num(-0.5), Num(20), Bad("1e"),
                    Bad("1.5+"), Name("e2")}},
         TokenCase{"words hold anything up to white space", "file.mtl tex/wood.bmp a#b\r\n",
                   {Name("file.mtl"), Name("tex/wood.bmp"), Name("a#b")},
