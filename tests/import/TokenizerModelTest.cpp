@@ -106,8 +106,8 @@ private:
     const std::string_view rest = std::string_view(text_).substr(static_cast<size_t>(start - 1));
     size_t body = rest[0] == '+' || rest[0] == '-' ? 1 : 0;
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (body >= rest.size() || !(digit(rest[body]) || (rest[body] == '.' && body + 1 < rest.size() && digit(rest[body + 1]))))
-      return false;
+    const bool point = body + 1 < rest.size() && rest[body] == '.' && digit(rest[body + 1]);
+    if (body >= rest.size() || !(digit(rest[body]) || point)) return false;
     const char* first = rest.data() + (rest[0] == '+' ? 1 : 0);
     double value;
     const auto r = std::from_chars(first, rest.data() + rest.size(), value);

@@ -49,8 +49,8 @@ TEST_P(Mends, GiveTheSceneAndOneWarning) {
 INSTANTIATE_TEST_SUITE_P(
     Tolerant, Mends,
     testing::Values(
-        MendCase{"NamesTheOldLexerRefused", "mtllib lib.mtl\n" + Triangle + "g 01___Default 1abc\nusemtl 1abc\nf 1 2 3\n",
-                 "newmtl 1abc\nKd 1 0 0\n", 3, 1, {"1abc"}, {"01___Default"}, ""},
+        MendCase{"NamesTheOldLexerRefused",
+                 "mtllib lib.mtl\n" + Triangle + "g 01___Default 1abc\nusemtl 1abc\nf 1 2 3\n", "newmtl 1abc\nKd 1 0 0\n", 3, 1, {"1abc"}, {"01___Default"}, ""},
         MendCase{"MaterialNameWithSpaces", "mtllib lib.mtl\n" + Triangle + "usemtl 01 - Default\nf 1 2 3\n",
                  "newmtl 01 - Default\nKd 1 0 0\n", 3, 1, {"01 - Default"}, {"default"}, ""},
         MendCase{"LaterLibraryName", "mtllib 5a.mtl lib.mtl\n" + Triangle, "newmtl a\n", 3, 0, {"a"}, {"default"},

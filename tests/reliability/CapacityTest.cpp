@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         ObjCapacity{"Elements", [](int n) { return Triangle + Repeat("f 1 2 3\n", n); }, MaxElements,
                     "Number of Elements out of limits: the model has 5001, the limit is 5000"},
         ObjCapacity{"ElementVertices", [](int n) { return Triangle + "f" + Repeat(" 1", n) + "\n"; },
-                    MaxElementVertices, "Number of Vertex per Element out of limits: the model has 301, the limit is 300"},
+                    MaxElementVertices,
+                    "Number of Vertex per Element out of limits: the model has 301, the limit is 300"},
         // The library's materials and "default".
         ObjCapacity{"Materials", [](int n) { return Repeat("newmtl mat\n", n); }, MaxMaterials - 1,
                     "Number of Materials out of limits: the model has 101, the limit is 100", true},
