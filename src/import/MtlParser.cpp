@@ -22,25 +22,50 @@ bool IsStatementKeyword(int32_t token) {
 
 TMtlParser::TMtlParser() : TTokenizer(MtlSyntax) {}
 
-bool TMtlParser::ParseFile(const std::string& fileName, T3DScene& scene) {
+bool TMtlParser::ParseFile(const std::string& fileName, T3DScene& scene, bool tolerant) {
+  Failure = TFailure::Unreadable;
+  Warnings.clear();
   try {
     LoadText(fileName);
     Scene = &scene;
     ErrorMessage.clear();
-    scene.Clear();
-    NextToken();
-    while (TokenType != tkEndOfFile) ParseStatement();
+    Failure = TFailure::Statement;
+    tolerant_ = tolerant;
+    try {
+      ReadText();
+    } catch (const EMtlParserError&) {
+      if (tolerant_) throw;
+      tolerant_ = true;
+      ReadText();
+    }
+    Failure = TFailure::None;
+    WarnAboutText(found_, FileSystem::FileName(fileName), "material statement", Warnings);
     return true;
+  } catch (const ELoaderError& e) {
+    // The newmtl that did not fit and the ones after its line.
+    Failure = TFailure::Capacity;
+    const int32_t count = Scene->MaterialCount + 1 + CountStatements(ReadPosition(), "NEWMTL");
+    ErrorMessage = CapacityReached(e.what(), count, MaxMaterials);
   } catch (const std::exception& e) {
     ErrorMessage = e.what();
   } catch (...) {
     ErrorMessage = "Unknown error while reading the material library";
   }
+  Warnings.clear();
   return false;
+}
+
+void TMtlParser::ReadText() {
+  Rewind();
+  Scene->Clear();
+  found_ = false;
+  NextToken();
+  while (TokenType != tkEndOfFile) ParseStatement();
 }
 
 void TMtlParser::ParseStatement() {
   TMaterial& m = *Scene->CurrentMaterial;
+  if (TokenType >= MtlKeyword::NEWMTL && IsStatementKeyword(TokenType)) found_ = true;
   switch (TokenType) {
     case MtlKeyword::NEWMTL: return NewMaterial();
     case MtlKeyword::KA: return Colour(m.Ka);
@@ -62,7 +87,14 @@ void TMtlParser::ParseStatement() {
   }
 }
 
+// On the tolerant reading the name is the rest of the line; a line without
+// one takes the next token as the exact reading does.
 void TMtlParser::NewMaterial() {
+  if (std::string name = tolerant_ ? LineName(TakeLine(false)) : std::string(); !name.empty()) {
+    Scene->AddMaterial(name);
+    NextToken();
+    return;
+  }
   NextToken();
   if (TokenType != tkName) Fail("Invalid Material name at line: ", ReadPosition());
   Scene->AddMaterial(std::string(TokenText()));
@@ -126,9 +158,24 @@ void TMtlParser::TextureMap(TMmapK& map) {
   NextToken();
   for (;;) {
     if (TokenType == tkEndOfFile || IsStatementKeyword(TokenType)) return;
-    if (TokenType == tkName && !UnknownOption()) return LoadMap(map);
-    if (!MapOption(map, mark)) SkipUnusable();
+    if (TokenType == tkName && !UnknownOption() && !tolerant_) {
+      map.FileName = TokenText();
+      return LoadMap(map);
+    }
+    if (MapOption(map, mark)) continue;
+    if (tolerant_ && TolerantFileName(map)) return LoadMap(map);
+    SkipUnusable();
   }
+}
+
+// Any token but an option word or an option's argument word starts the name.
+bool TMtlParser::TolerantFileName(TMmapK& map) {
+  using namespace MtlKeyword;
+  const bool argument = TokenType == ON || TokenType == OFF || (TokenType >= SPHERE && TokenType <= CUBE_RIGHT);
+  if (TokenType >= HALO || UnknownOption() || argument) return false;
+  const std::string_view line = TakeLine(true);
+  map.FileName = LineName(line.substr(0, line.find('#')));
+  return true;
 }
 
 bool TMtlParser::MapOption(TMmapK& map, int32_t mark) {
@@ -196,7 +243,6 @@ void TMtlParser::SkipUnusable() {
 }
 
 void TMtlParser::LoadMap(TMmapK& map) {
-  map.FileName = TokenText();
   map.Bitmap = std::make_unique<TBitmap24>();
   map.Loaded = LoadTexture(TexturePath(map.FileName), *map.Bitmap);
   if (map.Loaded) {

@@ -1,7 +1,10 @@
 #pragma once
 // Reads a Wavefront MTL material library into the scene's material table,
-// with the .bmp and .jpg images of its texture maps.
+// with the .bmp and .jpg images of its texture maps. As for OBJ files, a
+// library that the exact reading refuses for its syntax is read once more by
+// the tolerant rules, which take names as the rest of their line.
 #include <string>
+#include <vector>
 
 #include "import/Tokenizer.h"
 
@@ -18,7 +21,9 @@ public:
 
   // Clears the scene, then adds one material per newmtl statement. False
   // with ErrorMessage set on failure; the materials read so far stay.
-  bool ParseFile(const std::string& fileName, T3DScene& scene);
+  // `tolerant` goes to the tolerant rules at once, for the library of an OBJ
+  // file that is read by them, so that the names on both sides agree.
+  bool ParseFile(const std::string& fileName, T3DScene& scene, bool tolerant = false);
   using TTokenizer::ReleaseText;
   // Directory of the library being (or last) read, with its separator.
   using TTokenizer::FileDir;
@@ -31,8 +36,16 @@ public:
 
   T3DScene* Scene = nullptr;
   std::string ErrorMessage;
+  // Why the last parse failed: the library could not be read, it holds more
+  // materials than the scene (the message then has the figures), or one of
+  // its statements is wrong.
+  enum class TFailure { None, Unreadable, Capacity, Statement };
+  TFailure Failure = TFailure::None;
+  // What the last parse could not read, one line each.
+  std::vector<std::string> Warnings;
 
 private:
+  void ReadText();
   void ParseStatement();
   void NewMaterial();
   void Colour(TMColor& colour);
@@ -45,10 +58,16 @@ private:
   bool MapOption(TMmapK& map, int32_t mark);
   void SwitchOption(bool& field, int32_t mark);
   void TripleOption(TUVW& field, int32_t mark);
+  // The map's file name on the tolerant reading: the rest of the line from
+  // the current token, without a comment.
+  bool TolerantFileName(TMmapK& map);
   void LoadMap(TMmapK& map);
   void SkipUnusable();
   bool UnknownOption() const;
 
   double ExpectNumber(int32_t mark);
   [[noreturn]] void Fail(const char* message, int32_t mark) const;
+
+  bool tolerant_ = false;
+  bool found_ = false;
 };

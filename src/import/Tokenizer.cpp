@@ -5,12 +5,14 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
+#include "platform/TextFile.h"
 
 namespace {
 
@@ -404,8 +406,10 @@ TTokenizer::TTokenizer(const TTokenizerSyntax& syntax) : syntax_(syntax) {
 // digits.
 void TTokenizer::FindNumberStarts() {
   numberStart_.fill(false);
-  for (int c = 0; c < 256; ++c)
+  for (int c = 0; c < 256; ++c) {
     numberEnds_[c] = (next_[stInteger][c] == tsNumber ? 1 : 0) | (next_[stFraction][c] == tsNumber ? 2 : 0);
+    relaxedStart_[c] = (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-';
+  }
   const auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
   for (int c = 0; c < 256; ++c) {
     const bool digit = isDigit(c);
@@ -435,36 +439,130 @@ void TTokenizer::LoadText(const std::string& fileName) {
     ReleaseText();
     throw EFileError("Cannot open file \"" + fileName + "\"");
   }
-  Prepare(std::move(file.Storage), file.Size);
+  const TextFile::TEncoding encoding = TextFile::FindEncoding(file.Storage.get(), file.Size);
+  // UTF-16 holds a NUL in every character of the ASCII range, where reading stopped.
+  if (encoding == TextFile::TEncoding::Utf16LE || encoding == TextFile::TEncoding::Utf16BE) {
+    std::vector<uint8_t> bytes;
+    if (!FileSystem::ReadFile(fileName, bytes)) throw EFileError("Cannot open file \"" + fileName + "\"");
+    return SetText(TextFile::Utf16ToUtf8(bytes.data(), bytes.size(), encoding == TextFile::TEncoding::Utf16BE));
+  }
+  const bool cut = FileSystem::FileSize(fileName) > static_cast<int64_t>(file.Size);
+  if (encoding == TextFile::TEncoding::Utf8) {
+    file.Size -= TextFile::Utf8MarkSize;
+    std::memmove(file.Storage.get(), file.Storage.get() + TextFile::Utf8MarkSize, file.Size);
+  }
+  Prepare(std::move(file.Storage), file.Size, cut);
 }
 
 void TTokenizer::SetText(std::string_view text) {
-  text = text.substr(0, text.find('\0'));
+  const size_t nul = text.find('\0');
+  text = text.substr(0, nul);
   std::unique_ptr<uint8_t[]> storage = TextStorage(text.size());
   std::memcpy(storage.get(), text.data(), text.size());
-  Prepare(std::move(storage), text.size());
+  Prepare(std::move(storage), text.size(), nul != std::string_view::npos);
 }
 
-void TTokenizer::ReleaseText() { Prepare(TextStorage(0), 0); }
+void TTokenizer::ReleaseText() { Prepare(TextStorage(0), 0, false); }
 
 // The bytes are tokenized as read, up to a NUL, which ends the text (the
 // callers cut it there); CR, LF and CR LF all end a line (see LineAt), so no
 // pass rewrites the line ends.
-void TTokenizer::Prepare(std::unique_ptr<uint8_t[]> storage, size_t size) {
+void TTokenizer::Prepare(std::unique_ptr<uint8_t[]> storage, size_t size, bool cut) {
   text_ = std::move(storage);
   // Positions are 32-bit; no text that long fits the scene anyway.
   if (size > 0x7FFFFFF0u) size = 0x7FFFFFF0u;
+  cutAt_ = cut ? static_cast<int32_t>(size) : -1;
   if (size > 0 && text_[size - 1] != '\r' && text_[size - 1] != '\n') {
     text_[size++] = '\r';
     text_[size++] = '\n';
   }
   length_ = static_cast<int32_t>(size);
   std::memset(text_.get() + size, EndOfText, TextPadding);
+  Rewind();
+}
+
+void TTokenizer::Rewind() {
   read_ = 0;
   lineEnds_ = countedTo_ = 0;
   TokenType = tkInvalid;
   tokenStart_ = 0;
   tokenLength_ = 0;
+}
+
+std::string_view TTokenizer::TakeLine(bool fromStart) {
+  const int32_t from = fromStart ? tokenStart_ : std::min(read_, length_);
+  int32_t end = from;
+  while (end < length_ && text_[end] != '\r' && text_[end] != '\n' && text_[end] != EndOfText) ++end;
+  read_ = end;
+  return {reinterpret_cast<const char*>(text_.get()) + from, static_cast<size_t>(end - from)};
+}
+
+TTokenizer::TEarlyEnd TTokenizer::EarlyEnd() const {
+  if (TokenType == tkEndOfFile && read_ < length_) {
+    // A character 26 that only blanks follow is the old end-of-file mark.
+    for (int32_t q = read_ + 1; q < length_; ++q)
+      if (const uint8_t c = text_[q]; c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != EndOfText)
+        return {LineAt(read_), "a character 26"};
+  }
+  if (cutAt_ >= 0) return {LineAt(cutAt_), "a NUL character"};
+  return {};
+}
+
+void TTokenizer::WarnAboutText(bool found, const std::string& fileName, const char* nothing,
+                               std::vector<std::string>& warnings) const {
+  const std::string quoted = "\"" + fileName + "\"";
+  if (const TEarlyEnd end = EarlyEnd(); end.line > 0)
+    warnings.push_back("Reading of " + quoted + " stops at line " + std::to_string(end.line) + ", at " + end.character +
+                       ": the rest of the file is not read.");
+  if (!found) warnings.push_back(std::string("No ") + nothing + " found in " + quoted + ".");
+}
+
+// Statement counts for the figures of a capacity error: lines from `from`
+// on whose first word is `keyword`, in any case.
+int32_t TTokenizer::CountStatements(int32_t from, std::string_view keyword) const {
+  int32_t count = 0;
+  const auto* text = reinterpret_cast<const char*>(text_.get());
+  for (int32_t q = std::clamp(from, 0, length_); q < length_;) {
+    while (q < length_ && (text[q] == ' ' || text[q] == '\t')) ++q;
+    size_t i = 0;
+    while (i < keyword.size() && q + static_cast<int32_t>(i) < length_ &&
+           Upper(static_cast<uint8_t>(text[q + i])) == static_cast<uint8_t>(keyword[i]))
+      ++i;
+    const char after = q + static_cast<int32_t>(i) < length_ ? text[q + i] : '\n';
+    if (i == keyword.size() && (after == ' ' || after == '\t' || after == '\r' || after == '\n')) ++count;
+    while (q < length_ && text[q] != '\r' && text[q] != '\n') ++q;
+    ++q;
+  }
+  return count;
+}
+
+namespace {
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+std::string LineName(std::string_view line) {
+  while (!line.empty() && Blank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && Blank(line.back())) line.remove_suffix(1);
+  std::string name;
+  name.reserve(line.size());
+  for (size_t i = 0; i < line.size(); ++i)
+    if (line[i] != '\\' || i + 1 == line.size() || line[i + 1] != ' ') name += line[i];
+  return name;
+}
+
+std::vector<std::string> LineWords(std::string_view line) {
+  std::vector<std::string> words;
+  for (size_t i = 0; i < line.size();) {
+    while (i < line.size() && Blank(line[i])) ++i;
+    const size_t start = i;
+    while (i < line.size() && !(Blank(line[i]) && (i == 0 || line[i - 1] != '\\'))) ++i;
+    if (i > start) words.push_back(LineName(line.substr(start, i - start)));
+  }
+  return words;
+}
+
+std::string CapacityReached(const std::string& message, int64_t count, int32_t limit) {
+  return message + ": the model has " + std::to_string(count) + ", the limit is " + std::to_string(limit);
 }
 
 inline void TTokenizer::EndToken(int32_t start, int32_t end) {
@@ -615,9 +713,37 @@ const uint8_t* TTokenizer::LongNumber(const uint8_t* p, double& value) const {
       if (state == tsNumber) return NumberValue(number, start, p, value) ? tsNumber : tsInvalid;
       while (state > 0) state = Run(state, p);
     }
-    if (state < 0) return state;
+    if (state < 0) {
+      // Out of line, and `p` kept out of it, so that it stays in a register here.
+      if ((state == tsInvalid || state == tsSingle) && relaxedStart_[*start]) [[unlikely]]
+        if (const uint8_t* const end = RelaxedNumber(start, value)) {
+          p = end;
+          return tsNumber;
+        }
+      return state;
+    }
     ++p;  // a comment ended: back between tokens
   }
+}
+
+// The shapes of numbers that the automaton refuses and C's strtod reads
+// ("2.", ".5", "-1.", "1e-3", "1E+05") are numbers too, so long as a
+// character that ends a number follows them; the automaton's verdict stands
+// for everything else.
+// Where the number ends, or nullptr.
+const uint8_t* TTokenizer::RelaxedNumber(const uint8_t* start, double& value) const {
+  const uint8_t* body = start + (*start == '+' || *start == '-');
+  const auto digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
+  if (!digit(*body) && !(*body == '.' && digit(body[1]))) return nullptr;
+  const uint8_t* last = body;
+  while (digit(*last) || *last == '.' || *last == 'e' || *last == 'E' || *last == '+' || *last == '-') ++last;
+  const char* first = reinterpret_cast<const char*>(*start == '+' ? body : start);
+  double v;
+  const auto [end, error] = std::from_chars(first, reinterpret_cast<const char*>(last), v);
+  const auto* stop = reinterpret_cast<const uint8_t*>(end);
+  if (error != std::errc() || !EndsNumber(*stop, true)) return nullptr;
+  value = v;
+  return stop;
 }
 
 // Makes the token that Scan found the current one. A short word is kept

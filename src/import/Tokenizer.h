@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Token type codes: 0 to 255 are single characters, keywords start at 304.
 constexpr int32_t tkEndOfFile = 300;
@@ -90,6 +91,14 @@ inline int32_t Truncate(double value) {
   return static_cast<int32_t>(value);
 }
 
+// Names as the tolerant reading takes them from the rest of a line: blanks
+// around them dropped, and a backslash before a space standing for the space.
+std::string LineName(std::string_view line);
+// The words of a line, split at blanks that no backslash escapes.
+std::vector<std::string> LineWords(std::string_view line);
+// A capacity message completed with what the model holds and what fits.
+std::string CapacityReached(const std::string& message, int64_t count, int32_t limit);
+
 class TTokenizer {
 public:
   static constexpr int MaxStates = 14;
@@ -104,6 +113,8 @@ public:
   // The same from bytes already in memory.
   void SetText(std::string_view text);
   void ReleaseText();
+  // Back to the first token of the same text, for a second reading.
+  void Rewind();
   // Reads every token through the automaton, character by character, as
   // the reference that the window scan of numbers and the taking of a word
   // met again are checked against.
@@ -127,6 +138,23 @@ public:
   // or number that fits, read as NextToken reads it. A joint is a token whose
   // type is the character `joint`.
   int32_t ReadJoinedNumbers(double* values, int32_t parts, uint8_t joint);
+  // The rest of the current token's line, from its first character
+  // (`fromStart`) or from the one that ended it, without the line end;
+  // NextToken goes on from the line end.
+  std::string_view TakeLine(bool fromStart);
+  // Where a NUL or a character 26 stopped the text before its end, once the
+  // end of text has been read: the line and what stopped it; line 0 when the
+  // text was read to its end.
+  struct TEarlyEnd {
+    int32_t line = 0;
+    const char* character = "";
+  };
+  TEarlyEnd EarlyEnd() const;
+  // Adds the warnings for a text that stopped early or, `found` false, held
+  // no statement the reader knows (`nothing`).
+  void WarnAboutText(bool found, const std::string& fileName, const char* nothing,
+                     std::vector<std::string>& warnings) const;
+  int32_t CountStatements(int32_t from, std::string_view keyword) const;
   // Characters of the current token as written; valid until the next load.
   std::string_view TokenText() const {
     return {reinterpret_cast<const char*>(text_.get()) + tokenStart_, tokenLength_};
@@ -151,7 +179,8 @@ private:
     int64_t exponent;
   };
 
-  void Prepare(std::unique_ptr<uint8_t[]> storage, size_t size);
+  void Prepare(std::unique_ptr<uint8_t[]> storage, size_t size, bool cut);
+  const uint8_t* RelaxedNumber(const uint8_t* start, double& value) const;
   int Run(int state, const uint8_t*& p) const;
   int RunDigits(int state, const uint8_t*& p, uint64_t& value) const;
   int ScanNumber(const uint8_t*& p, TNumber& number) const;
@@ -185,6 +214,8 @@ private:
   // For each character, whether it ends a number in the integer digits
   // (bit 0) and in the fraction digits (bit 1).
   std::array<uint8_t, 256> numberEnds_{};
+  // The characters a number of a shape the automaton refuses may start with.
+  std::array<bool, 256> relaxedStart_{};
   // The characters that are a one-character token of their own code
   // wherever they stand.
   std::array<bool, 256> singles_{};
@@ -203,6 +234,8 @@ private:
   // end-of-text characters that the automaton may read past the end.
   std::unique_ptr<uint8_t[]> text_;
   int32_t length_ = 0;
+  // Where a NUL cut the text, or -1.
+  int32_t cutAt_ = -1;
   int32_t read_ = 0;  // last position read; everything before it has been read
   int32_t tokenStart_ = 0;
   size_t tokenLength_ = 0;

@@ -1,5 +1,6 @@
 #include "import/WaveFrontParser.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -14,7 +15,19 @@ const char* const FaceError = "Face Definition Error at line: ";
 void ZeroBox(T3DScene& scene) { scene.MinZ = scene.MaxZ = scene.MinX = scene.MaxX = scene.MinY = scene.MaxY = 0; }
 }  // namespace
 
-TObjParser::TObjParser() : TTokenizer(ObjSyntax) { elementMarks_.reserve(MaxElements); }
+namespace {
+// The library beside the OBJ file, by the name after its last backslash or colon.
+std::string LibraryBesideModel(const std::string& folder, const std::string& written) {
+  const std::string path = folder + written.substr(written.find_last_of("\\:") + 1);
+  return FileSystem::FileExists(path) ? path : std::string();
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+}  // namespace
+
+TObjParser::TObjParser() : TTokenizer(ObjSyntax), ResolveLibrary(LibraryBesideModel) {
+  elementMarks_.reserve(MaxElements);
+}
 
 bool TObjParser::ParseFile(const std::string& fileName, T3DScene& scene) {
   Scene = &scene;
@@ -24,13 +37,22 @@ bool TObjParser::ParseFile(const std::string& fileName, T3DScene& scene) {
     ZeroBox(scene);
     LoadText(fileName);
     ErrorMessage.clear();
-    scene.Clear();
-    elementMarks_.clear();
-    selectedMaterial_ = "default";
-    SetCurrentMaterial(selectedMaterial_);
-    NextToken();
-    while (TokenType != tkEndOfFile) ParseStatement();
-    Finish();
+    fileName_ = FileSystem::FileName(fileName);
+    tolerant_ = false;
+    try {
+      ReadText();
+    } catch (const EParserError& refusal) {
+      // Refused for its syntax: the same text once more, by the tolerant
+      // rules. Where they fail before that point, the first refusal stands.
+      const int32_t refusedAt = ReadPosition();
+      tolerant_ = true;
+      try {
+        ReadText();
+      } catch (const std::exception&) {
+        if (ReadPosition() < refusedAt) throw refusal;
+        throw;
+      }
+    }
     ok = true;
   } catch (const std::exception& e) {
     ErrorMessage = e.what();
@@ -38,6 +60,7 @@ bool TObjParser::ParseFile(const std::string& fileName, T3DScene& scene) {
     ErrorMessage = "Unknown error while reading the file";
   }
   if (!ok) {
+    Warnings.clear();
     try {
       scene.Clear();
     } catch (...) {
@@ -48,7 +71,26 @@ bool TObjParser::ParseFile(const std::string& fileName, T3DScene& scene) {
   return ok;
 }
 
+void TObjParser::ReadText() {
+  Rewind();
+  Warnings.clear();
+  ZeroBox(*Scene);
+  Scene->Clear();
+  elementMarks_.clear();
+  objects_.clear();
+  usedMaterials_.clear();
+  found_ = groupSeen_ = libraryRead_ = libraryMissing_ = false;
+  mendedFaces_ = colouredVertices_ = countFrom_ = 0;
+  selectedMaterial_ = "default";
+  SetCurrentMaterial(selectedMaterial_);
+  NextToken();
+  while (TokenType != tkEndOfFile) ParseStatement();
+  Finish();
+  WarnAboutText(found_, fileName_, "OBJ statement", Warnings);
+}
+
 void TObjParser::ParseStatement() {
+  if (TokenType >= ObjKeyword::V) found_ = true;
   switch (TokenType) {
     case ObjKeyword::V: return ReadVertex();
     case ObjKeyword::VT: return ReadTexCoord();
@@ -57,9 +99,10 @@ void TObjParser::ParseStatement() {
     case ObjKeyword::MTLLIB: return MaterialLibrary();
     case ObjKeyword::USEMTL: return UseMaterial();
     case ObjKeyword::G: return Group();
+    case ObjKeyword::O: return Object();
     case ObjKeyword::F: return Element(ekFace);
     case ObjKeyword::L: return Element(ekLine);
-    default: NextToken();  // o, s, p, curves, stray tokens: not part of the scene
+    default: NextToken();  // s, p, curves, stray tokens: not part of the scene
   }
 }
 
@@ -87,62 +130,140 @@ private:
 // A run of statements of one keyword is read in one pass of the tokenizer;
 // the last one of the run, or one that is wrong, comes back here.
 template <int Most, class TAdd>
-void TObjParser::ReadNumbers(const std::array<double, Most>& defaults, int least, const char* message, TAdd add) {
+bool TObjParser::ReadNumbers(const std::array<double, Most>& defaults, int least, const char* keyword, TAdd add,
+                             double* k) {
   TDefaultedNumbers<Most, TAdd> sink(defaults, add);
-  double k[Most];
-  const int count = NumberStatements(k, least, Most, sink);
-  if (count < least || (count == Most && TokenType == tkNumber)) Fail(message, ReadPosition());
-  sink.Take(k, count);
+  try {
+    const int count = NumberStatements(k, least, Most, sink);
+    if (count < least || (count == Most && TokenType == tkNumber)) return false;
+    sink.Take(k, count);
+  } catch (const ELoaderError& e) {
+    throw ELoaderError(CapacityReached(e.what(), CountStatements(countFrom_, keyword), MaxVertices));
+  }
+  return true;
 }
 
 void TObjParser::ReadVertex() {
-  ReadNumbers<4>({0, 0, 0, 1.0}, 3, "Vertex Definition Error at line: ", [this](const auto& k) {
+  double k[4];
+  const auto add = [this](const auto& k) {
     const T3DVector v{k[0], k[1], k[2], k[3]};
     Scene->AddVertex(v);
     Scene->ExtendBoundingBox(v);
-  });
+  };
+  if (ReadNumbers<4>({0, 0, 0, 1.0}, 3, "V", add, k)) return;
+  const int32_t mark = ReadPosition();
+  if (!tolerant_ || !ColouredVertex(k)) Fail("Vertex Definition Error at line: ", mark);
+}
+
+// x y z r g b: the position is kept, the colour has no place in the scene.
+bool TObjParser::ColouredVertex(const double* k) {
+  if (TokenType != tkNumber) return false;
+  double colour[3];
+  if (TTokenizer::ReadNumbers(colour, 3) != 2 || TokenType == tkNumber) return false;
+  const T3DVector v{k[0], k[1], k[2], 1.0};
+  Scene->AddVertex(v);
+  Scene->ExtendBoundingBox(v);
+  ++colouredVertices_;
+  return true;
 }
 
 void TObjParser::ReadNormal() {
-  ReadNumbers<3>({0, 0, 0}, 3, "Vertex Normal Definition Error at line: ",
-                 [this](const auto& k) { Scene->AddNormal({k[0], k[1], k[2], 0}); });
+  double k[3];
+  const auto add = [this](const auto& k) { Scene->AddNormal({k[0], k[1], k[2], 0}); };
+  if (!ReadNumbers<3>({0, 0, 0}, 3, "VN", add, k)) Fail("Vertex Normal Definition Error at line: ", ReadPosition());
 }
 
 // The third number is the weight, kept in w. The flips of the import
 // options apply as each entry is added.
 void TObjParser::ReadTexCoord() {
-  ReadNumbers<3>({0, 0, 0}, 1, "Vertex Texture Definition Error at line: ", [this](const auto& k) {
+  double k[3];
+  const auto add = [this](const auto& k) {
     Scene->AddTexCoord({ReverseU ? 1 - k[0] : k[0], ReverseV ? 1 - k[1] : k[1], 0, k[2]});
-  });
+  };
+  if (!ReadNumbers<3>({0, 0, 0}, 1, "VT", add, k)) Fail("Vertex Texture Definition Error at line: ", ReadPosition());
 }
 
 void TObjParser::ReadParamVertex() {
-  ReadNumbers<3>({0, 0, 1.0}, 1, "Vertex Parameter Space Definition Error at line: ",
-                 [this](const auto& k) { Scene->AddParamVertex({k[0], k[1], 0, k[2]}); });
+  double k[3];
+  const auto add = [this](const auto& k) { Scene->AddParamVertex({k[0], k[1], 0, k[2]}); };
+  if (!ReadNumbers<3>({0, 0, 1.0}, 1, "VP", add, k))
+    Fail("Vertex Parameter Space Definition Error at line: ", ReadPosition());
 }
 
 // ---- materials and groups ----
 
 void TObjParser::MaterialLibrary() {
+  if (tolerant_) return TolerantLibrary();
   NextToken();
   if (TokenType != tkName) Fail("Mtllib Definition Error at line: ", ReadPosition());
   const std::string written(TokenText());
-  // The library is always looked for beside the OBJ file.
-  const std::string path = FileDir + written.substr(written.find_last_of("\\:") + 1);
-  if (!FileSystem::FileExists(path))
-    throw EParserError("Material file \"" + written + "\" not found at line: " + std::to_string(LineNumber()));
-  if (!MaterialParser.ParseFile(path, *Scene)) throw EParserError(MaterialParser.ErrorMessage);
+  const std::string path = ResolveLibrary(FileDir, written);
+  if (path.empty())
+    throw EParserError("Material file " + Quoted(written) + " not found at line: " + std::to_string(LineNumber()));
+  ReadLibrary(path, written);
+}
+
+// The first name, then the whole rest of the line as one name, then the
+// other names in turn: the first that resolves is read.
+void TObjParser::TolerantLibrary() {
+  const std::string_view line = TakeLine(false);
+  std::vector<std::string> names = LineWords(line);
+  if (names.size() > 1) names.insert(names.begin() + 1, LineName(line));
+  if (names.empty()) names.push_back(LineNameOrToken("Mtllib Definition Error at line: "));
+  else NextToken();
+  for (const std::string& name : names) {
+    if (const std::string path = ResolveLibrary(FileDir, name); !path.empty()) return ReadLibrary(path, name);
+  }
+  Warn("Material library " + Quoted(LineName(line).empty() ? names.front() : LineName(line)) +
+       " not found: the default material is used.");
+  libraryMissing_ = true;
+}
+
+void TObjParser::ReadLibrary(const std::string& path, const std::string& written) {
+  const bool ok = MaterialParser.ParseFile(path, *Scene, tolerant_);
+  Warnings.insert(Warnings.end(), MaterialParser.Warnings.begin(), MaterialParser.Warnings.end());
+  if (!ok) {
+    switch (MaterialParser.Failure) {
+      case TMtlParser::TFailure::Capacity: throw ELoaderError(MaterialParser.ErrorMessage);
+      case TMtlParser::TFailure::Statement:
+        throw EMtlParserError(MaterialParser.ErrorMessage + " of " + Quoted(FileSystem::FileName(path)));
+      default:
+        if (!tolerant_) throw EParserError(MaterialParser.ErrorMessage);
+        Warn("Material library " + Quoted(written) + " cannot be read: the default material is used.");
+        libraryMissing_ = true;
+        return;
+    }
+  }
   MaterialParser.ReleaseText();
   // The library cleared the scene, and with it every element and vertex read so far.
   elementMarks_.clear();
+  objects_.clear();
   ZeroBox(*Scene);
+  countFrom_ = ReadPosition();
+  libraryRead_ = true;
   SetCurrentMaterial(selectedMaterial_);
 }
 
-void TObjParser::UseMaterial() {
+std::string TObjParser::LineNameOrToken(const char* message) {
+  if (std::string name = LineName(TakeLine(false)); !name.empty()) {
+    NextToken();
+    return name;
+  }
   NextToken();
-  if (TokenType != tkName) Fail("Invalid Material Name, Error at line: ", ReadPosition());
-  selectedMaterial_ = TokenText();
+  if (TokenType != tkName) Fail(message, ReadPosition());
+  return std::string(TokenText());
+}
+
+void TObjParser::UseMaterial() {
+  if (tolerant_) {
+    selectedMaterial_ = LineNameOrToken("Invalid Material Name, Error at line: ");
+  } else {
+    NextToken();
+    if (TokenType != tkName) Fail("Invalid Material Name, Error at line: ", ReadPosition());
+    selectedMaterial_ = TokenText();
+  }
+  if (std::find(usedMaterials_.begin(), usedMaterials_.end(), selectedMaterial_) == usedMaterials_.end())
+    usedMaterials_.push_back(selectedMaterial_);
   SetCurrentMaterial(selectedMaterial_);
 }
 
@@ -159,10 +280,44 @@ void TObjParser::SetCurrentMaterial(const std::string& name) {
 }
 
 void TObjParser::Group() {
-  NextToken();
+  groupSeen_ = true;
+  if (tolerant_) {
+    const std::vector<std::string> names = LineWords(TakeLine(false));
+    NextToken();
+    for (size_t i = 0; i < names.size(); ++i) Scene->MainGroup.SelectGroup(i == 0, names[i]);
+    if (!names.empty()) return;
+  } else {
+    NextToken();
+  }
   for (bool first = true; TokenType == tkName; first = false) {
     Scene->MainGroup.SelectGroup(first, std::string(TokenText()));
     NextToken();
+  }
+}
+
+// Objects stand for groups in files that have none; the name token stays
+// current on the exact reading, to be passed over as before.
+void TObjParser::Object() {
+  std::string name;
+  if (tolerant_) {
+    name = LineName(TakeLine(false));
+    NextToken();
+  } else {
+    NextToken();
+    if (TokenType == tkName) name = TokenText();
+  }
+  if (!name.empty()) objects_.push_back({Scene->ElementCount, std::move(name)});
+}
+
+// The group tree that "g" statements in the places of the "o" ones would build.
+void TObjParser::GroupByObjects() {
+  TMainGroup& groups = Scene->MainGroup;
+  groups.Clear();
+  size_t next = 0;
+  for (int32_t e = 0; e <= Scene->ElementCount; ++e) {
+    for (; next < objects_.size() && objects_[next].firstElement <= e; ++next)
+      groups.SelectGroup(true, objects_[next].name);
+    if (e < Scene->ElementCount) groups.CurrentGroup->AddElementIndex(e);
   }
 }
 
@@ -170,7 +325,11 @@ void TObjParser::Group() {
 
 void TObjParser::Element(uint8_t kind) {
   const int32_t mark = ReadPosition();
-  Scene->AddElement(kind);
+  try {
+    Scene->AddElement(kind);
+  } catch (const ELoaderError& e) {
+    ElementsFull(e);
+  }
   elementMarks_.push_back(mark);
   TElement& element = *Scene->CurrentElement;
   NextToken();
@@ -180,11 +339,23 @@ void TObjParser::Element(uint8_t kind) {
   element.HasTexCoords = form.texCoord;
   element.HasNormals = form.normal;
   element.AddVertexIndex(v, t, n);
-  while (TokenType == tkNumber) {
-    ReadElementVertex(form, v, t, n, mark);
-    element.AddVertexIndex(v, t, n);
+  try {
+    while (TokenType == tkNumber) {
+      ReadElementVertex(form, v, t, n, mark);
+      element.AddVertexIndex(v, t, n);
+    }
+  } catch (const ELoaderError& e) {
+    // The vertex that did not fit has been read; the rest are counted.
+    int64_t count = element.VertexCount + 1;
+    for (; TokenType == tkNumber; ++count) ReadElementVertex(form, v, t, n, mark);
+    throw ELoaderError(CapacityReached(e.what(), count, MaxElementVertices));
   }
   element.MaterialIndex = CurrentMaterialIndex;
+}
+
+void TObjParser::ElementsFull(const ELoaderError& e) const {
+  const int64_t count = CountStatements(countFrom_, "F") + CountStatements(countFrom_, "L");
+  throw ELoaderError(CapacityReached(e.what(), count, MaxElements));
 }
 
 // v, v/vt, v//vn or v/vt/vn, its parts joined by slashes. In the forms v and
@@ -281,21 +452,50 @@ void TObjParser::Finish() {
     element.ComputeNormal();
   }
   if (VertexOrder == 1) ReverseNormals();
+  if (!groupSeen_ && !objects_.empty()) GroupByObjects();
+  if (mendedFaces_ > 0)
+    Warn("Faces that name texture coordinates or normals the file does not define are read without them: " +
+         std::to_string(mendedFaces_) + " faces.");
+  if (colouredVertices_ > 0) Warn("Vertex colours are not read: " + std::to_string(colouredVertices_) + " vertices.");
+  WarnUnknownMaterials();
+}
+
+// A name of no material of the library; without a library no name is
+// expected to be found, and when one failed its warning stands for them all.
+void TObjParser::WarnUnknownMaterials() {
+  if (!libraryRead_ || libraryMissing_) return;
+  for (const std::string& name : usedMaterials_) {
+    bool known = false;
+    for (int32_t i = 0; i < Scene->MaterialCount && !known; ++i) known = Scene->Materials[i]->Name == name;
+    if (!known) Warn("Material " + Quoted(name) + " is not defined: its faces get the default material.");
+  }
 }
 
 // Indexes may point forward in the file, so they can only be checked once
-// every entry is known; after this nothing reads outside the arrays.
-void TObjParser::CheckIndexes(const TElement& element, int32_t mark) const {
+// every entry is known; after this nothing reads outside the arrays. The
+// tolerant reading drops the texture coordinates or normals of a face that
+// names ones the file lacks, so that the face is read as one without them.
+void TObjParser::CheckIndexes(TElement& element, int32_t mark) {
   const auto inRange = [](const int32_t* indexes, int32_t used, int32_t count) {
     for (int32_t i = 0; i < used; ++i)
       if (indexes[i] < 0 || indexes[i] >= count) return false;
     return true;
   };
-  const bool ok =
-      inRange(element.VertexIndexes, element.VertexCount, Scene->VertexCount) &&
-      (!element.HasTexCoords || inRange(element.TexCoordIndexes, element.VertexCount, Scene->TexCoordCount)) &&
-      (!element.HasNormals || inRange(element.NormalIndexes, element.VertexCount, Scene->NormalCount));
-  if (!ok) Fail(FaceError, mark);
+  const int32_t used = element.VertexCount;
+  const bool texCoords = !element.HasTexCoords || inRange(element.TexCoordIndexes, used, Scene->TexCoordCount);
+  const bool normals = !element.HasNormals || inRange(element.NormalIndexes, used, Scene->NormalCount);
+  const bool vertices = inRange(element.VertexIndexes, used, Scene->VertexCount);
+  if (vertices && texCoords && normals) return;
+  if (!vertices || !tolerant_) Fail(FaceError, mark);
+  if (!texCoords) {
+    element.HasTexCoords = false;
+    std::fill_n(element.TexCoordIndexes, used, 0);
+  }
+  if (!normals) {
+    element.HasNormals = false;
+    std::fill_n(element.NormalIndexes, used, 0);
+  }
+  ++mendedFaces_;
 }
 
 // Clockwise files: the first vertex stays, the others run backwards, and

@@ -1,13 +1,21 @@
 #pragma once
 // Reads a Wavefront OBJ file, with the material library it names, into the
 // scene, with the import options, the bounding box and the face normals.
+//
+// The exact reading runs first. Only when it refuses a file for its syntax
+// does a second, tolerant reading of the same text take names as the rest of
+// their line, go on without a missing library, drop texture coordinates and
+// normals that faces name but the file lacks, and skip vertex colours; each
+// mend that changes or drops something is one line of Warnings.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "import/MtlParser.h"
 #include "import/Tokenizer.h"
+#include "platform/Exception.h"
 
 class T3DScene;
 class TElement;
@@ -27,6 +35,13 @@ public:
   std::string CurrentMaterialName = "default";
   int32_t CurrentMaterialIndex = 0;
   std::string ErrorMessage;
+  // What the last successful parse mended or could not read, its libraries'
+  // included, one line each.
+  std::vector<std::string> Warnings;
+  // Where a library named as written is read from, given the OBJ file's
+  // folder: a path, or empty when it does not resolve. By default the name
+  // after its last backslash or colon, beside the OBJ file.
+  std::function<std::string(const std::string& folder, const std::string& written)> ResolveLibrary;
   // Texture-coordinate flips, applied as the entries are read.
   bool ReverseV = true;
   bool ReverseU = false;
@@ -34,21 +49,33 @@ public:
   uint8_t VertexOrder = 2;
 
 private:
+  void ReadText();
   void ParseStatement();
   void ReadVertex();
   void ReadNormal();
   void ReadTexCoord();
   void ReadParamVertex();
   // Reads the numbers after the keyword, the missing ones from `defaults`,
-  // and hands them to `add`; fails with `message` for fewer than `least` or
-  // more than `Most`.
+  // and hands them to `add`. False for fewer than `least` or more than
+  // `Most`, with the first `Most` in `k`; past the capacity of the entries of
+  // `keyword`, the error says how many the file holds.
   template <int Most, class TAdd>
-  void ReadNumbers(const std::array<double, Most>& defaults, int least, const char* message, TAdd add);
+  bool ReadNumbers(const std::array<double, Most>& defaults, int least, const char* keyword, TAdd add, double* k);
+  bool ColouredVertex(const double* k);
   void MaterialLibrary();
+  void TolerantLibrary();
+  void ReadLibrary(const std::string& path, const std::string& written);
   void UseMaterial();
   void SetCurrentMaterial(const std::string& name);
   void Group();
+  void Object();
+  void GroupByObjects();
+  // The name after a keyword on the tolerant reading: the rest of the line,
+  // or, when the line holds none, the name token after it as the exact
+  // reading takes it, failing with `message` at its line without one.
+  std::string LineNameOrToken(const char* message);
   void Element(uint8_t kind);
+  [[noreturn]] void ElementsFull(const ELoaderError& e) const;
 
   // A `mark` is a read position (ReadPosition) whose line a failure names.
 
@@ -64,11 +91,36 @@ private:
   void ExpectSlash(int32_t mark);
 
   void Finish();
-  void CheckIndexes(const TElement& element, int32_t mark) const;
+  void CheckIndexes(TElement& element, int32_t mark);
+  void WarnUnknownMaterials();
   static void ReverseWinding(TElement& element);
   void ReverseNormals();
 
   [[noreturn]] void Fail(const char* message, int32_t mark) const;
+  void Warn(std::string line) { Warnings.push_back(std::move(line)); }
+
+  bool tolerant_ = false;
+  std::string fileName_;
+  // A statement this reader knows was met.
+  bool found_ = false;
+  bool groupSeen_ = false;
+  // Each "o" statement: the element count when it came and its name.
+  struct TObject {
+    int32_t firstElement;
+    std::string name;
+  };
+  std::vector<TObject> objects_;
+  // Names of the usemtl statements, each once, and whether a library was
+  // read, or failed to load (which is said once for all its materials).
+  std::vector<std::string> usedMaterials_;
+  bool libraryRead_ = false;
+  bool libraryMissing_ = false;
+  // Faces that lost their texture coordinates or normals, and vertices
+  // whose colours were skipped.
+  int32_t mendedFaces_ = 0;
+  int32_t colouredVertices_ = 0;
+  // Where the statements that fill the scene start: after the last library.
+  int32_t countFrom_ = 0;
 
   // Name of the last usemtl, looked up again once a library is read.
   std::string selectedMaterial_;

@@ -223,6 +223,7 @@ bool TWorkbench::OpenOBJFile(std::string fileName) {
     objParser_->ReleaseText();
     ShowLoadedScene(fileName);
     report_.Add("Parsing file complete.");
+    for (const std::string& warning : objParser_->Warnings) report_.Add("WARNING: " + warning);
     if (scene_->HasTexCoordsBelowZero()) report_.Add("WARNING: Some Vt are < 0.");
     if (scene_->HasTexCoordsAboveOne()) report_.Add("WARNING: Some Vt are > 1.");
   } else {
@@ -264,6 +265,7 @@ bool TWorkbench::LoadP3DFile(const std::string& fileName) {
   if (loaded) {
     ShowLoadedScene(fileName);
     report_.Add("Parsing file complete.");
+    for (const std::string& warning : objParser_->Warnings) report_.Add("WARNING: " + warning);
   } else {
     scene_->Clear();
     ClearTree();

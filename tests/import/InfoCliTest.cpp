@@ -106,7 +106,7 @@ TEST(InfoCommand, FailuresNameTheirLine) {
   testsupport::WriteText(dir.File("tabs.obj"), "v\t0\t0\t0\nv\t1\t0\nf\t1\t2\t3\n");
   const BrokenCase cases[] = {
       {Fixtures + "broken_index.obj", "Parse Error: \nFace Definition Error at line: 7\n"},
-      {Fixtures + "broken_library.obj", "Parse Error: \nInvalid Material Definition at line: 5\n"},
+      {Fixtures + "broken_library.obj", "Parse Error: \nInvalid Material Definition at line: 5 of \"broken.mtl\"\n"},
       {dir.File("cut.obj"), "Parse Error: \nFace Definition Error at line: 4\n"},
       {dir.File("tabs.obj"), "Parse Error: \nVertex Definition Error at line: 3\n"},
       {dir.File("none.obj"), "The file \"" + dir.File("none.obj") +

@@ -109,8 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
     Statements, MtlErrors,
     testing::Values(
         MtlErrorCase{"newmtl\n", "Invalid Material name at line: 2"},
-        MtlErrorCase{"newmtl Kd\n", "Invalid Material name at line: 1"},
-        MtlErrorCase{"newmtl 1st\n", "Invalid Material name at line: 1"},
         MtlErrorCase{"newmtl a\nKd 1 0\n", "Invalid Material Definition at line: 2"},
         MtlErrorCase{"newmtl a\nKa spectral 2\n", "Invalid Material Definition at line: 2"},
         MtlErrorCase{"newmtl a\nKs xyz\nNs 1\n", "Invalid Material Definition at line: 2"},
@@ -134,7 +132,7 @@ TEST_F(MtlTest, HundredthMaterialIsOverTheLimit) {
   ASSERT_TRUE(ParseMtl(text));
   EXPECT_EQ(scene->MaterialCount, MaxMaterials);
   EXPECT_FALSE(ParseMtl(text + "newmtl last\n"));
-  EXPECT_EQ(library.ErrorMessage, "Number of Materials out of limits");
+  EXPECT_EQ(library.ErrorMessage, "Number of Materials out of limits: the model has 101, the limit is 100");
 }
 
 TEST_F(MtlTest, MapOptions) {

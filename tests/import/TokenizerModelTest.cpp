@@ -5,6 +5,7 @@
 // must give the same tokens, values (to the bit), texts and line numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -69,16 +70,19 @@ public:
     int state = 0;
     --pos_;
     char c = 0;
+    int start = 0;
     while (state >= 0) {
       ++pos_;
       c = pos_ > static_cast<int>(text_.size()) ? '\x1a' : text_[pos_ - 1];
       if (c == '\n' && pos_ > highest_) ++line_;
       if (pos_ > highest_) highest_ = pos_;
+      if (state == 0) start = pos_;
       state = (obj_ ? ObjTable : MtlTable)[state][Class(Up(c))];
       if (state == 0) token.clear();
       if (state > 0 && pos_ <= static_cast<int>(text_.size())) token += c;
     }
     Token t{tkInvalid, token, 0, line_};
+    if ((state == X || state == S) && Relaxed(start, t)) return t;
     if (state == N) {
       std::string_view digits = token;
       if (digits.front() == '+') digits.remove_prefix(1);
@@ -96,6 +100,31 @@ public:
   }
 
 private:
+  // A shape the automaton refuses that strtod reads, from the token's first
+  // character (1-based `start`) and followed by a character that ends numbers.
+  bool Relaxed(int start, Token& t) {
+    const std::string_view rest = std::string_view(text_).substr(static_cast<size_t>(start - 1));
+    size_t body = rest[0] == '+' || rest[0] == '-' ? 1 : 0;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const bool point = body + 1 < rest.size() && rest[body] == '.' && digit(rest[body + 1]);
+    if (body >= rest.size() || !(digit(rest[body]) || point)) return false;
+    const char* first = rest.data() + (rest[0] == '+' ? 1 : 0);
+    double value;
+    const auto r = std::from_chars(first, rest.data() + rest.size(), value);
+    const size_t length = static_cast<size_t>(r.ptr - rest.data());
+    const char after = length < rest.size() ? rest[length] : '\x1a';
+    const bool ends = after == ' ' || after == '\t' || after == '\r' || after == '\n' || after == '\x1a' ||
+                      (obj_ && after == '/');
+    if (r.ec != std::errc() || !ends) return false;
+    // Reading goes on at the character after the number, whose line ends
+    // count once read again.
+    pos_ = start + static_cast<int>(length);
+    highest_ = pos_ - 1;
+    line_ = 1 + static_cast<int32_t>(std::count(text_.begin(), text_.begin() + highest_, '\n'));
+    t = {tkNumber, std::string(rest.substr(0, length)), value, line_};
+    return true;
+  }
+
   void Load(std::string_view raw) {
     raw = raw.substr(0, raw.find('\0'));
     std::string line;

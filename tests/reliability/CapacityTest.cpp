@@ -64,20 +64,21 @@ INSTANTIATE_TEST_SUITE_P(
     Scene, ObjCapacities,
     testing::Values(
         ObjCapacity{"Vertices", [](int n) { return Repeat("v 0 0 0\n", n); }, MaxVertices,
-                    "Number of Vertices out of limits"},
+                    "Number of Vertices out of limits: the model has 100001, the limit is 100000"},
         ObjCapacity{"Normals", [](int n) { return Repeat("vn 0 0 1\n", n); }, MaxVertices,
-                    "Number of Vertices Normal Average out of limits"},
+                    "Number of Vertices Normal Average out of limits: the model has 100001, the limit is 100000"},
         ObjCapacity{"TexCoords", [](int n) { return Repeat("vt 0 0\n", n); }, MaxVertices,
-                    "Number of Vertices Texture out of limits"},
+                    "Number of Vertices Texture out of limits: the model has 100001, the limit is 100000"},
         ObjCapacity{"ParamVertices", [](int n) { return Repeat("vp 0\n", n); }, MaxVertices,
-                    "Number of Vertices Parameter Space out of limits"},
+                    "Number of Vertices Parameter Space out of limits: the model has 100001, the limit is 100000"},
         ObjCapacity{"Elements", [](int n) { return Triangle + Repeat("f 1 2 3\n", n); }, MaxElements,
-                    "Number of Elements out of limits"},
+                    "Number of Elements out of limits: the model has 5001, the limit is 5000"},
         ObjCapacity{"ElementVertices", [](int n) { return Triangle + "f" + Repeat(" 1", n) + "\n"; },
-                    MaxElementVertices, "Number of Vertex per Element out of limits"},
+                    MaxElementVertices,
+                    "Number of Vertex per Element out of limits: the model has 301, the limit is 300"},
         // The library's materials and "default".
         ObjCapacity{"Materials", [](int n) { return Repeat("newmtl mat\n", n); }, MaxMaterials - 1,
-                    "Number of Materials out of limits", true},
+                    "Number of Materials out of limits: the model has 101, the limit is 100", true},
         // The first name renames "default"; each further one nests a group
         // in the one before.
         ObjCapacity{"GroupDepth", [](int n) { return Triangle + "g" + Repeat(" a", n) + "\nf 1 2 3\n"; },
@@ -99,7 +100,7 @@ TEST(VertexRuns, TheFirstFaultInTheFileIsTheOneReported) {
   TObjParser parser;
   testsupport::WriteText(dir.File("over.obj"), Repeat("v 0 0 0\n", MaxVertices + 1) + "v 1 2\n");
   EXPECT_FALSE(parser.ParseFile(dir.File("over.obj"), *scene));
-  EXPECT_EQ(parser.ErrorMessage, "Number of Vertices out of limits");
+  EXPECT_EQ(parser.ErrorMessage, "Number of Vertices out of limits: the model has 100002, the limit is 100000");
   const int before = MaxVertices - 10;
   testsupport::WriteText(dir.File("broken.obj"),
                          Repeat("v 0 0 0\n", before) + "v 1 2\n" + Repeat("v 0 0 0\n", 20));

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](size_t) { return std::string(); }, "Face Definition Error at line: 2"},
         LongCase{"MtlLine", [](size_t) { return std::string("mtllib lib.mtl\n"); },
                  [](size_t n) { return Filled("newmtl a\nKe", " 1.5 name -x 2.5/ _", n) + "\nKd 1 0\n"; },
-                 "Invalid Material Definition at line: 3"},
+                 "Invalid Material Definition at line: 3 of \"lib.mtl\""},
         // One statement nesting names deeper than the tree may go.
         LongCase{"GroupNames", [](size_t n) { return Filled("g", " a", n) + "\n"; },
                  [](size_t) { return std::string(); }, "Number of Groups out of limits"},
