@@ -27,6 +27,14 @@ void AddImportOptions(CLI::App& command, ImportOptions& options) {
   command.add_flag("--reverse-u", options.reverseU, "Flip texture u (1 - u)");
 }
 
+TImportOptions ToImportOptions(const ImportOptions& options) {
+  TImportOptions import;
+  import.VertexOrder = options.clockwise ? 1 : 2;
+  import.ReverseV = !options.noReverseV;
+  import.ReverseU = options.reverseU;
+  return import;
+}
+
 }  // namespace cli
 
 int main(int argc, char** argv) {
