@@ -300,6 +300,8 @@ std::string ReadError(const std::string& path, const std::string& reason) {
 bool ReadFile(const std::string& path, const TImportOptions& options, TMeshRead& read, std::string& error) {
   Assimp::Importer importer;
   importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
+  // Coordinates stay as written, as in an OBJ file: no turn to another up axis.
+  importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
   // Triangulation is left to the export step, so that polygons of every
   // format are treated alike.
   const aiScene* scene = importer.ReadFile(path, aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure);

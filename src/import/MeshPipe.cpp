@@ -35,6 +35,7 @@ public:
   }
   void Count(uint64_t& count, size_t) { Scalar(count); }
 
+  static constexpr bool Reading = false;
   std::vector<uint8_t> Bytes;
 };
 
@@ -47,7 +48,7 @@ public:
     Raw(&value, sizeof value);
   }
   void Raw(void* bytes, size_t count) {
-    if (count > left_) throw EMalformed("the message ends early");
+    Expect(count);
     if (count > 0) std::memcpy(bytes, at_, count);
     at_ += count;
     left_ -= count;
@@ -58,7 +59,13 @@ public:
     Scalar(count);
     if (count > left_ / least) throw EMalformed("a count larger than the message");
   }
+  // Refuses a claim of more bytes than are left before anything is made for them.
+  void Expect(uint64_t count) const {
+    if (count > left_) throw EMalformed("the message ends early");
+  }
   bool AtEnd() const { return left_ == 0; }
+
+  static constexpr bool Reading = true;
 
 private:
   const uint8_t* at_;
@@ -148,13 +155,13 @@ void TransferPixels(Io& io, TMmapK& map) {
   int32_t width = map.Bitmap ? map.Bitmap->Width() : 0, height = map.Bitmap ? map.Bitmap->Height() : 0;
   Transfer(io, width);
   Transfer(io, height);
-  if (width < 1 || height < 1 || width > ImageFile::MaxImageSide || height > ImageFile::MaxImageSide)
-    throw EMalformed("a texture of impossible size");
-  uint64_t rows = static_cast<uint64_t>(height);
-  io.Count(rows, static_cast<size_t>(width) * 3);
-  if (!map.Bitmap) map.Bitmap = std::make_unique<TBitmap24>(width, height);
+  if constexpr (Io::Reading) {
+    if (width < 1 || height < 1 || width > ImageFile::MaxImageSide || height > ImageFile::MaxImageSide)
+      throw EMalformed("a texture of impossible size");
+    io.Expect(static_cast<uint64_t>(width) * height * 3);
+    map.Bitmap = std::make_unique<TBitmap24>(width, height);
+  }
   for (int32_t y = 0; y < height; ++y) io.Raw(map.Bitmap->ScanLine(y), static_cast<size_t>(width) * 3);
-  if (map.Width != width || map.Height != height) throw EMalformed("a texture whose sides disagree");
 }
 
 template <class Io>
@@ -224,10 +231,18 @@ void CheckGroups(const TMeshGroup& group, size_t elements) {
   for (const TMeshGroup& child : group.Children) CheckGroups(child, elements);
 }
 
+// A loaded map's sides are its bitmap's, which the renderer trusts.
+void CheckMaps(const TMaterial& m) {
+  for (const TMmapK* map : {&m.MapKa, &m.MapKd, &m.MapKs, &m.MapD, &m.MapNs})
+    Require(!map->Loaded || (map->Width == map->Bitmap->Width() && map->Height == map->Bitmap->Height()),
+            "a texture whose sides disagree");
+}
+
 void CheckMesh(const TMesh& m) {
   const size_t elements = m.Kinds.size();
   Require(m.CornerCounts.size() == elements && m.ElementMaterials.size() == elements, "element arrays of unequal length");
   Require(!m.Materials.empty(), "no materials");
+  for (const auto& material : m.Materials) CheckMaps(*material);
   uint64_t corners = 0;
   for (size_t e = 0; e < elements; ++e) {
     Require(m.Kinds[e] == ekFace || m.Kinds[e] == ekLine, "an element of unknown kind");
