@@ -38,7 +38,8 @@ bool LoadExternalTexture(const std::string& folder, const std::string& name, TBi
 // Uncompressed embedded texels: blue, green, red, alpha, top row first.
 bool DecodeTexels(const aiTexture& texture, TBitmap24& bitmap) {
   const unsigned width = texture.mWidth, height = texture.mHeight;
-  if (!texture.pcData || width > ImageFile::MaxImageSide || height > ImageFile::MaxImageSide) return false;
+  if (!texture.pcData || width < 1 || width > ImageFile::MaxImageSide || height > ImageFile::MaxImageSide)
+    return false;
   bitmap.SetSize(static_cast<int>(width), static_cast<int>(height));
   const aiTexel* texel = texture.pcData;
   for (unsigned y = 0; y < height; ++y)

@@ -120,11 +120,13 @@ TCollect Collect(int fd, Clock::time_point deadline, std::vector<uint8_t>& answe
 // Waits for the child until the deadline, then ends it. False when it had
 // to be ended.
 bool Reap(pid_t pid, Clock::time_point deadline, int& status) {
-  for (;;) {
+  // A child that has closed its answer is normally a few microseconds from
+  // its end, so the waits start short.
+  for (auto pause = std::chrono::microseconds(20);; pause = std::min(pause * 2, std::chrono::microseconds(2000))) {
     const pid_t done = ::waitpid(pid, &status, WNOHANG);
     if (done == pid || (done < 0 && errno != EINTR)) return true;
     if (MsLeft(deadline) <= 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(pause);
   }
   ::kill(pid, SIGKILL);
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
