@@ -327,7 +327,8 @@ void StreamSeeds(const fs::path& dir, const fs::path& p3dDir, const fs::path& wo
 void SceneSeeds(const fs::path& dir) {
   for (int seed = 0; seed < 6; ++seed) {
     std::vector<uint8_t> bytes(64 + 96 * seed);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * (7 + 2 * seed) + seed * 31) ^ (i >> 3));
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<uint8_t>((i * (7 + 2 * seed) + seed * 31) ^ (i >> 3));
     Save(dir / ("scene" + std::to_string(seed)), bytes);
   }
 }

@@ -132,8 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TMeshRead read;
   std::string reason;
-  if (!AssimpReader::ConvertScene(scene, fuzz::ScratchDir(), TImportOptions{in.ConsumeBool(), in.ConsumeBool(), uint8_t(in.ConsumeBool() ? 1 : 2)},
-                                  read, reason)) {
+  const bool reverseV = in.ConsumeBool(), reverseU = in.ConsumeBool();
+  const TImportOptions options{reverseV, reverseU, static_cast<uint8_t>(in.ConsumeBool() ? 1 : 2)};
+  if (!AssimpReader::ConvertScene(scene, fuzz::ScratchDir(), options, read, reason)) {
     if (reason.empty()) std::abort();
     return 0;
   }

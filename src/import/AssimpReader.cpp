@@ -238,7 +238,8 @@ private:
     const int32_t at = m.MaterialIndex(own);
     TMaterial& material = *m.Materials[at];
     aiColor4D colour;
-    if (source.Get(AI_MATKEY_BASE_COLOR, colour) == AI_SUCCESS || source.Get(AI_MATKEY_COLOR_DIFFUSE, colour) == AI_SUCCESS)
+    if (source.Get(AI_MATKEY_BASE_COLOR, colour) == AI_SUCCESS ||
+        source.Get(AI_MATKEY_COLOR_DIFFUSE, colour) == AI_SUCCESS)
       SetColour(material.Kd, colour);
     aiString texture;
     if (source.GetTexture(aiTextureType_BASE_COLOR, 0, &texture) == AI_SUCCESS ||
@@ -263,7 +264,8 @@ private:
   }
 
   void AddWarnings() {
-    if (droppedPoints_ > 0) read_.Warnings.push_back(std::to_string(droppedPoints_) + " points dropped: only faces and lines are kept");
+    if (droppedPoints_ > 0)
+      read_.Warnings.push_back(std::to_string(droppedPoints_) + " points dropped: only faces and lines are kept");
     if (colouredMeshes_ > 0)
       read_.Warnings.push_back("vertex colours ignored in " + std::to_string(colouredMeshes_) + " meshes");
   }

@@ -194,8 +194,10 @@ bool TReader::Read(const std::string& path, const TImportOptions& options, TMesh
   int status = 0;
   const bool ended = Reap(pid, collected == TCollect::Done ? deadline : Clock::now(), status);
   if (collected == TCollect::TooLarge) return fail("the reader's answer is too large");
-  if (collected == TCollect::Failed) return fail(std::string("the reader's answer cannot be read (") + std::strerror(errno) + ")");
-  if (!ended || collected == TCollect::TimedOut) return fail("the reader took longer than " + Seconds(Limits.TimeLimitMs));
+  if (collected == TCollect::Failed)
+    return fail(std::string("the reader's answer cannot be read (") + std::strerror(errno) + ")");
+  if (!ended || collected == TCollect::TimedOut)
+    return fail("the reader took longer than " + Seconds(Limits.TimeLimitMs));
   if (WIFSIGNALED(status)) return fail("the reader stopped (signal " + std::to_string(WTERMSIG(status)) + ")");
 
   std::string text;

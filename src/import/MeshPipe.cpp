@@ -240,7 +240,8 @@ void CheckMaps(const TMaterial& m) {
 
 void CheckMesh(const TMesh& m) {
   const size_t elements = m.Kinds.size();
-  Require(m.CornerCounts.size() == elements && m.ElementMaterials.size() == elements, "element arrays of unequal length");
+  Require(m.CornerCounts.size() == elements && m.ElementMaterials.size() == elements,
+          "element arrays of unequal length");
   Require(!m.Materials.empty(), "no materials");
   for (const auto& material : m.Materials) CheckMaps(*material);
   uint64_t corners = 0;

@@ -65,9 +65,8 @@ inline std::string Json(const std::string& buffer, const std::string& image, con
 inline std::string WriteGltf(const testsupport::TempDir& dir, bool withBuffer = true,
                              const std::string& textureName = "tex.png") {
   const std::vector<uint8_t> buffer = Buffer();
-  testsupport::WriteText(dir.File("quad.gltf"), Json(R"({"uri":"quad.bin","byteLength":)" +
-                                                          std::to_string(buffer.size()) + "}",
-                                                      R"({"uri":")" + textureName + R"("})"));
+  const std::string bufferJson = R"({"uri":"quad.bin","byteLength":)" + std::to_string(buffer.size()) + "}";
+  testsupport::WriteText(dir.File("quad.gltf"), Json(bufferJson, R"({"uri":")" + textureName + R"("})"));
   if (withBuffer) testsupport::WriteBytes(dir.File("quad.bin"), buffer);
   testsupport::WriteBytes(dir.File("tex.png"), ImageFile::EncodePNG(Texture()));
   return dir.File("quad.gltf");
