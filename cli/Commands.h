@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "import/ImportOptions.h"
+
 namespace cli {
 
 // Exit status of a subcommand: 0 success, 1 failed command, 2 bad usage.
@@ -23,6 +25,7 @@ struct ImportOptions {
   bool reverseU = false;
 };
 void AddImportOptions(CLI::App& command, ImportOptions& options);
+TImportOptions ToImportOptions(const ImportOptions& options);
 
 // The FILE argument of a command that loads a model.
 void AddModelFile(CLI::App& command, std::string& file);

@@ -65,9 +65,7 @@ TDialogs Session::Dialogs() {
   dialogs.MessageBox = [this](const TMessage& message) { return MessageBox(message); };
   dialogs.FileDialog = [this](const TFileDialog&) { return std::optional<TFileChoice>({{answers.nextFile}, 1}); };
   dialogs.ImportOptions = [this](TImportOptions& options) {
-    options.VertexOrder = answers.import.clockwise ? 1 : 2;
-    options.ReverseV = !answers.import.noReverseV;
-    options.ReverseU = answers.import.reverseU;
+    options = ToImportOptions(answers.import);
     return true;
   };
   dialogs.ExportOptions = [this](const TExportDialogSetup&, TQVConvInfo& settings) {

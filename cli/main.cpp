@@ -32,6 +32,14 @@ void AddModelFile(CLI::App& command, std::string& file) {
   command.add_option("FILE", file, "Model to load (" + FormatTable::ExtensionList(OpenableKinds) + ")")->required();
 }
 
+TImportOptions ToImportOptions(const ImportOptions& options) {
+  TImportOptions import;
+  import.VertexOrder = options.clockwise ? 1 : 2;
+  import.ReverseV = !options.noReverseV;
+  import.ReverseU = options.reverseU;
+  return import;
+}
+
 }  // namespace cli
 
 int main(int argc, char** argv) {

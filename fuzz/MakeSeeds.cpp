@@ -15,6 +15,7 @@
 #include <jpeglib.h>
 
 #include "export/ZO3VStreamDB.h"
+#include "import/MeshPipe.h"
 #include "import/WaveFrontParser.h"
 #include "packed/OptimizedParser.h"
 #include "platform/ByteStream.h"
@@ -319,6 +320,42 @@ void StreamSeeds(const fs::path& dir, const fs::path& p3dDir, const fs::path& wo
 
 }  // namespace
 
+// ---- scenes and pipe messages of the model reader ----
+
+// Scenes are built from the bytes as they come, so any bytes make one;
+// these steer towards many nodes, meshes and faces.
+void SceneSeeds(const fs::path& dir) {
+  for (int seed = 0; seed < 6; ++seed) {
+    std::vector<uint8_t> bytes(64 + 96 * seed);
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<uint8_t>((i * (7 + 2 * seed) + seed * 31) ^ (i >> 3));
+    Save(dir / ("scene" + std::to_string(seed)), bytes);
+  }
+}
+
+void PipeSeeds(const fs::path& dir) {
+  TMeshRead read;
+  TMesh& m = read.Mesh;
+  m.Positions = {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}};
+  m.TexCoords = {{0, 0, 0, 0}, {1, 1, 0, 0}};
+  m.Normals = {{0, 0, 1, 0}};
+  const int32_t paint = m.MaterialIndex("paint");
+  TMmapK& map = m.Materials[paint]->MapKd;
+  map.FileName = "*0";
+  map.Bitmap = std::make_unique<TBitmap24>(Gradient(3, 2));
+  map.Loaded = true;
+  map.Width = 3;
+  map.Height = 2;
+  m.AddElement(ekFace, 3, paint);
+  m.Corners = {{0, 0, 0}, {1, 1, 0}, {2, TMeshCorner::NoIndex, 0}};
+  m.AddElement(ekLine, 2, 0);
+  m.Corners.insert(m.Corners.end(), {{0}, {2}});
+  m.Groups.Children.push_back({"body", {0}, {{"arm", {1}, {}}}});
+  read.Warnings = {"vertex colours ignored in 1 meshes"};
+  Save(dir / "mesh", MeshPipe::EncodeMesh(read));
+  Save(dir / "error", MeshPipe::EncodeError("cannot read model.glb: the file is broken"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: make_seeds CORPUS_DIR\n";
@@ -331,6 +368,8 @@ int main(int argc, char** argv) {
   MtlSeeds(corpus / "mtl");
   BmpSeeds(corpus / "bmp");
   JpegSeeds(corpus / "jpeg");
+  SceneSeeds(corpus / "aiscene");
+  PipeSeeds(corpus / "meshpipe");
   StreamSeeds(corpus / "decode", corpus / "p3d", work);
   fs::remove_all(work);
   return 0;

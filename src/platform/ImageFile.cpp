@@ -16,7 +16,13 @@
 #include "platform/ByteStream.h"
 #include "platform/FileSystem.h"
 
+// JPEG stays with libjpeg-turbo, whose pixels the exports depend on. None of
+// the other signatures can begin with "BM", so BMP files decode as before.
 #define STBI_ONLY_BMP
+#define STBI_ONLY_PNG
+#define STBI_ONLY_TGA
+#define STBI_ONLY_GIF
+#define STBI_ONLY_PSD
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_MAX_DIMENSIONS ImageFile::MaxImageSide
@@ -211,9 +217,9 @@ void AppendBytes(void* context, void* data, int size) {
 
 }  // namespace
 
-bool DecodeBMP(const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
-  bitmap.SetSize(0, 0);
-  if (!bytes || count > INT_MAX || !BmpHeaderFits(bytes, count)) return false;
+namespace {
+// The caller has checked the header; stb_image checks the rest.
+bool DecodeWithStb(const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
   int width = 0, height = 0, channels = 0;
   const std::unique_ptr<stbi_uc, StbFree> rgb(
       stbi_load_from_memory(bytes, static_cast<int>(count), &width, &height, &channels, 3));
@@ -226,6 +232,23 @@ bool DecodeBMP(const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
   for (int y = 0; y < height; ++y)
     SwapRedBlue(rgb.get() + static_cast<size_t>(y) * width * 3, bitmap.ScanLine(y), width);
   return true;
+}
+}  // namespace
+
+bool DecodeBMP(const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
+  bitmap.SetSize(0, 0);
+  if (!bytes || count > INT_MAX || !BmpHeaderFits(bytes, count)) return false;
+  return DecodeWithStb(bytes, count, bitmap);
+}
+
+bool Decode(const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
+  bitmap.SetSize(0, 0);
+  if (!bytes || count < 2 || count > INT_MAX) return false;
+  if (bytes[0] == 0xFF && bytes[1] == 0xD8) return DecodeJPEG(bytes, count, bitmap);
+  if (bytes[0] == 'B' && bytes[1] == 'M') return DecodeBMP(bytes, count, bitmap);
+  int width = 0, height = 0, channels = 0;
+  return stbi_info_from_memory(bytes, static_cast<int>(count), &width, &height, &channels) && SideFits(width) &&
+         SideFits(height) && DecodeWithStb(bytes, count, bitmap);
 }
 
 bool ReadBMP(const std::string& path, TBitmap24& bitmap) { return ReadWith(DecodeBMP, path, bitmap); }

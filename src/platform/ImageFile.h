@@ -26,6 +26,10 @@ bool DecodeJPEG(const uint8_t* bytes, size_t count, TBitmap24& bitmap);
 std::vector<uint8_t> EncodeJPEG(const TBitmap24& bitmap, int quality = 90);
 bool WriteJPEG(const std::string& path, const TBitmap24& bitmap, int quality = 90);
 
+// Any picture by its content: JPEG, BMP, or what stb_image reads (PNG, TGA,
+// GIF, PSD ...).
+bool Decode(const uint8_t* bytes, size_t count, TBitmap24& bitmap);
+
 std::vector<uint8_t> EncodePNG(const TBitmap24& bitmap);
 bool WritePNG(const std::string& path, const TBitmap24& bitmap);
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "export/QVdefinitions.h"
+#include "import/ImportOptions.h"
 #include "platform/Report.h"
 #include "shell/Config.h"
 #include "shell/Dialogs.h"
@@ -31,14 +32,6 @@ class TObjParser;
 class TOptimizedParser;
 class TQV3DStreamDB;
 class TViewer;
-
-// The options of the OBJ import dialog; the parser keeps them between imports.
-struct TImportOptions {
-  bool ReverseV = true;
-  bool ReverseU = false;
-  // 1: faces run clockwise, 2: counter-clockwise.
-  uint8_t VertexOrder = 2;
-};
 
 // How one export flow sets up the options dialog before showing it.
 struct TExportDialogSetup {

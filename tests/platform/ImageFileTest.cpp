@@ -474,6 +474,33 @@ TEST(Png, SignatureAndHeader) {
   EXPECT_EQ(std::string(b.end() - 8, b.end() - 4), "IEND");
 }
 
+// ---- decoding by content ----
+
+TEST(DecodeByContent, EachEncodingReadsBackWhateverItsName) {
+  const TBitmap24 picture = Pattern(7, 5);
+  for (const std::vector<uint8_t>& bytes : {ImageFile::EncodePNG(picture), ImageFile::EncodeBMP(picture)}) {
+    TBitmap24 read;
+    ASSERT_TRUE(ImageFile::Decode(bytes.data(), bytes.size(), read));
+    EXPECT_EQ(read, picture);
+  }
+  const std::vector<uint8_t> jpeg = ImageFile::EncodeJPEG(picture);
+  TBitmap24 viaDecode, viaJpeg;
+  ASSERT_TRUE(ImageFile::Decode(jpeg.data(), jpeg.size(), viaDecode));
+  ASSERT_TRUE(ImageFile::DecodeJPEG(jpeg.data(), jpeg.size(), viaJpeg));
+  EXPECT_EQ(viaDecode, viaJpeg);
+}
+
+TEST(DecodeByContent, DamagedOrForeignBytesRejected) {
+  std::vector<uint8_t> png = ImageFile::EncodePNG(Pattern(7, 5));
+  png.resize(png.size() / 2);
+  const std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o'};
+  for (const std::vector<uint8_t>& bytes : {png, text, std::vector<uint8_t>{0xFF}}) {
+    TBitmap24 read(2, 2);
+    EXPECT_FALSE(ImageFile::Decode(bytes.data(), bytes.size(), read));
+    EXPECT_TRUE(read.Empty());
+  }
+}
+
 // ---- writers go through the atomic file write ----
 
 TEST(ImageWrite, FolderTargetFailsAndStays) {
