@@ -66,21 +66,15 @@ std::vector<TCutCorner> ClipToTile(std::vector<TCutCorner> piece, double u, doub
   return ClipSide(piece, 1, v + 1, [v](const T3DVector& t) { return v + 1 - t.y; });
 }
 
-// A piece that covers no area: the triangle only touches this tile along a
-// border. The test is relative, as cut corners carry rounding errors.
-bool Flat(const std::vector<TCutCorner>& piece) {
-  if (piece.size() < 3) return true;
-  T3DVector sum, edge, cross;
-  double perimeter = 0;
-  for (size_t i = 0; i < piece.size(); ++i) {
-    const T3DVector& a = piece[i].Position;
-    const T3DVector& b = piece[(i + 1) % piece.size()].Position;
-    MakeVector(edge, b.x - a.x, b.y - a.y, b.z - a.z);
-    perimeter += DotProduct(edge, edge);
-    CrossProduct(a, b, cross);
-    sum.x += cross.x, sum.y += cross.y, sum.z += cross.z;
-  }
-  return VectorLength(sum) <= 1e-9 * perimeter;
+// A triangle that covers no area: a cut along a tile border, or a corner
+// the cut put on an edge. The test is relative, as cut corners carry
+// rounding errors.
+bool Flat(const T3DVector& a, const T3DVector& b, const T3DVector& c) {
+  T3DVector ab, ac, cross;
+  MakeVector(ab, b.x - a.x, b.y - a.y, b.z - a.z);
+  MakeVector(ac, c.x - a.x, c.y - a.y, c.z - a.z);
+  CrossProduct(ab, ac, cross);
+  return VectorLength(cross) <= 1e-9 * (DotProduct(ab, ab) + DotProduct(ac, ac));
 }
 
 struct TTileRange {
@@ -165,7 +159,6 @@ private:
   }
 
   void AddPiece(int32_t e, const std::vector<TCutCorner>& piece, double u, double v, TMeshElementList& list) {
-    if (Flat(piece)) return;
     std::vector<TMeshCorner> corners;
     for (const TCutCorner& c : piece) {
       T3DVector t = c.TexCoord;
@@ -176,7 +169,9 @@ private:
       if (corners.empty() || !(corners.back() == corner)) corners.push_back(corner);
     }
     if (corners.size() > 1 && corners.front() == corners.back()) corners.pop_back();
+    const auto at = [&](size_t i) -> const T3DVector& { return mesh_.Positions[corners[i].Position]; };
     for (size_t i = 1; i + 1 < corners.size(); ++i) {
+      if (Flat(at(0), at(i), at(i + 1))) continue;
       const TMeshCorner three[] = {corners[0], corners[i], corners[i + 1]};
       list.Add(ekFace, mesh_.ElementMaterials[e], three, 3);
       ++Result.Pieces;
