@@ -35,6 +35,29 @@ void MarkGroups(const TMeshGroup& group, uint64_t& node, std::vector<uint64_t>& 
   for (const TMeshGroup& child : group.Children) MarkGroups(child, node, marks);
 }
 
+// The vertex of each corner, numbered as the distinct ones first appear
+// (appended to `distinct`). An open-addressing table of whole triplets:
+// a million faces have three million corners to look up.
+std::vector<uint32_t> DistinctCorners(const std::vector<TMeshCorner>& corners, std::vector<TMeshCorner>& distinct) {
+  size_t size = 16;
+  while (size < 2 * corners.size()) size *= 2;
+  std::vector<uint32_t> table(size, UINT32_MAX);
+  std::vector<uint32_t> remap(corners.size());
+  for (size_t k = 0; k < corners.size(); ++k) {
+    const TMeshCorner& c = corners[k];
+    uint64_t h = (uint64_t(uint32_t(c.Position)) * 0x9E3779B97F4A7C15ull) ^
+                 (uint64_t(uint32_t(c.TexCoord)) * 0xC2B2AE3D27D4EB4Full) ^ (uint64_t(uint32_t(c.Normal)) << 17);
+    size_t slot = (h ^ (h >> 29)) & (size - 1);
+    while (table[slot] != UINT32_MAX && !(distinct[table[slot]] == c)) slot = (slot + 1) & (size - 1);
+    if (table[slot] == UINT32_MAX) {
+      table[slot] = static_cast<uint32_t>(distinct.size());
+      distinct.push_back(c);
+    }
+    remap[k] = table[slot];
+  }
+  return remap;
+}
+
 // The faces' corners, one simplifier vertex per distinct triplet, and the
 // faces split into parts.
 std::vector<TPart> SplitParts(const TMesh& mesh, TVertices& vertices) {
@@ -45,23 +68,28 @@ std::vector<TPart> SplitParts(const TMesh& mesh, TVertices& vertices) {
   std::vector<int32_t> partOfCorner;
   std::map<std::pair<int32_t, uint64_t>, int32_t> partOf;
   std::vector<TPart> parts;
+  std::pair<int32_t, uint64_t> lastKey;
+  int32_t part = 0;
+  corners.reserve(3 * size_t(mesh.ElementCount()));
+  partOfCorner.reserve(3 * size_t(mesh.ElementCount()));
   for (int32_t e = 0; e < mesh.ElementCount(); ++e) {
     if (!IsTriangle(mesh, e)) continue;
-    const auto [at, added] = partOf.try_emplace({mesh.ElementMaterials[e], marks[e]}, static_cast<int32_t>(parts.size()));
-    if (added) parts.push_back({e, {}, 0});
+    // Faces of one part mostly follow each other.
+    const std::pair<int32_t, uint64_t> key{mesh.ElementMaterials[e], marks[e]};
+    if (key != lastKey || parts.empty()) {
+      const auto [at, added] = partOf.try_emplace(key, static_cast<int32_t>(parts.size()));
+      if (added) parts.push_back({e, {}, 0});
+      lastKey = key;
+      part = at->second;
+    }
     const TMeshCorner* c = mesh.Corners.data() + mesh.CornerStarts()[e];
     corners.insert(corners.end(), c, c + 3);
-    partOfCorner.insert(partOfCorner.end(), 3, at->second);
+    partOfCorner.insert(partOfCorner.end(), 3, part);
   }
-  std::vector<unsigned int> remap(corners.size());
-  const size_t unique = meshopt_generateVertexRemap(remap.data(), nullptr, corners.size(), corners.data(),
-                                                    corners.size(), sizeof(TMeshCorner));
-  vertices.Corners.resize(unique);
+  const std::vector<uint32_t> remap = DistinctCorners(corners, vertices.Corners);
+  for (size_t k = 0; k < corners.size(); ++k) parts[partOfCorner[k]].Indexes.push_back(remap[k]);
+  const size_t unique = vertices.Corners.size();
   vertices.Positions.resize(unique * 3);
-  for (size_t k = 0; k < corners.size(); ++k) {
-    vertices.Corners[remap[k]] = corners[k];
-    parts[partOfCorner[k]].Indexes.push_back(remap[k]);
-  }
   for (size_t v = 0; v < unique; ++v) {
     const T3DVector& p = mesh.Positions[vertices.Corners[v].Position];
     vertices.Positions[3 * v] = static_cast<float>(p.x);

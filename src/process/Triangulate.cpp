@@ -132,6 +132,8 @@ std::vector<std::array<int32_t, 3>> EarClip(const std::vector<T3DVector>& points
 
 TTriangulation TriangulateFaces(TMesh& mesh, int32_t largestKept) {
   TTriangulation result;
+  if (std::none_of(mesh.CornerCounts.begin(), mesh.CornerCounts.end(), [&](int32_t n) { return n > largestKept; }))
+    return result;
   std::vector<T3DVector> points;
   mesh.RewriteElements([&](int32_t e, TMeshElementList& list) {
     const TMeshCorner* corners = mesh.Corners.data() + mesh.CornerStarts()[e];
