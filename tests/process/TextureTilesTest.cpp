@@ -59,7 +59,7 @@ class TextureTilingTest : public testing::TestWithParam<TilingCase> {};
 // it showed: its coordinate is what it was less the piece's tile. Cut
 // corners get unit normals.
 TEST_P(TextureTilingTest, PiecesCoverTheQuadOnceAndShowTheTiling) {
-  const auto [name, tiles, from] = GetParam();
+  const double tiles = GetParam().tiles, from = GetParam().from;
   TMesh mesh = TiledQuad(tiles, from);
   const TTextureTiles result = BringTexturesIntoTiles(mesh);
   EXPECT_EQ(result.Split, 1);
