@@ -8,6 +8,7 @@
 // element order; groups hold lists of element indexes, so no element owns
 // an object or an allocation of its own.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,21 @@ struct TMeshGroup {
   std::string Name;
   std::vector<int32_t> Elements;
   std::vector<TMeshGroup> Children;
+};
+
+// Elements in the mesh's shape, as a step that rebuilds them appends them.
+struct TMeshElementList {
+  std::vector<uint8_t> Kinds;
+  std::vector<int32_t> CornerCounts;
+  std::vector<int32_t> ElementMaterials;
+  std::vector<TMeshCorner> Corners;
+
+  void Add(uint8_t kind, int32_t material, const TMeshCorner* corners, int32_t count) {
+    Kinds.push_back(kind);
+    CornerCounts.push_back(count);
+    ElementMaterials.push_back(material);
+    Corners.insert(Corners.end(), corners, corners + count);
+  }
 };
 
 class TMesh {
@@ -69,6 +85,20 @@ public:
   }
   // The index of the material named `name`, appended when there is none.
   int32_t MaterialIndex(const std::string& name);
+
+  // Why the mesh cannot be read safely (corner counts that do not add up to
+  // the corners, an index outside its array, an unknown kind), empty when
+  // it can. Every step on a mesh expects it to be empty.
+  std::string IndexError() const;
+
+  // Replaces every element e, in order, by the elements `rewrite(e, list)`
+  // appends (none, itself, or its pieces); each group then holds the
+  // elements that replaced its own. Corner starts are valid during and after.
+  void RewriteElements(const std::function<void(int32_t e, TMeshElementList& list)>& rewrite);
+  // Replaces the elements by `list`, and each group's element lists by
+  // what `regroup` makes of them.
+  void SetElements(TMeshElementList&& list,
+                   const std::function<std::vector<int32_t>(const std::vector<int32_t>&)>& regroup);
 
 private:
   std::vector<int64_t> cornerStarts_;
