@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "export/StreamDecoder.h"
+#include "platform/Exception.h"
 #include "platform/FileSystem.h"
 
 namespace cli {
@@ -26,8 +27,9 @@ int RunDecode(const std::string& path) {
     return 2;
   }
   std::vector<uint8_t> bytes;
-  if (!FileSystem::ReadFile(path, bytes)) {
-    std::cerr << "Cannot read " << path << '\n';
+  std::string why;
+  if (!FileSystem::ReadFile(path, bytes, &why)) {
+    std::cerr << WithReason("Cannot read " + path, why) << '\n';
     return 1;
   }
   std::cout << "File: " << path << " (" << bytes.size() << " bytes)\n";

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "Session.h"
+#include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/ImageFile.h"
 #include "platform/NumberFormat.h"
@@ -48,11 +49,11 @@ std::string LowerExt(const std::string& path) {
   return ext;
 }
 
-bool WritePicture(const std::string& path, const TBitmap24& frame) {
+bool WritePicture(const std::string& path, const TBitmap24& frame, std::string& error) {
   const std::string ext = LowerExt(path);
-  if (ext == ".bmp") return ImageFile::WriteBMP(path, frame);
-  if (ext == ".jpg" || ext == ".jpeg") return ImageFile::WriteJPEG(path, frame, 90);
-  return ImageFile::WritePNG(path, frame);
+  if (ext == ".bmp") return ImageFile::WriteBMP(path, frame, &error);
+  if (ext == ".jpg" || ext == ".jpeg") return ImageFile::WriteJPEG(path, frame, 90, &error);
+  return ImageFile::WritePNG(path, frame, &error);
 }
 
 // The view the load has set, then each option given on top of it; drawn
@@ -93,8 +94,9 @@ int RunRender(const RenderOptions& options) {
   session.Scene().SetViewport(nullptr, size->first, size->second);
   if (!session.Load(options.file)) return 1;
   SetView(session.Bench().Viewer(), options);
-  if (!WritePicture(options.out, session.Scene().FrameBuffer)) {
-    std::cerr << "Unable to write the picture " << options.out << '\n';
+  std::string why;
+  if (!WritePicture(options.out, session.Scene().FrameBuffer, why)) {
+    std::cerr << WithReason("Unable to write the picture " + options.out, why) << '\n';
     return 1;
   }
   if (!Quiet())

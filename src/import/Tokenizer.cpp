@@ -431,9 +431,10 @@ void TTokenizer::UseAutomatonOnly() {
 void TTokenizer::LoadText(const std::string& fileName) {
   FileDir = FileSystem::FileDir(fileName);
   FileSystem::TFileBytes file;
-  if (!FileSystem::ReadText(fileName, file, BackRoom)) {
+  std::string why;
+  if (!FileSystem::ReadText(fileName, file, BackRoom, &why)) {
     ReleaseText();
-    throw EFileError("Cannot open file \"" + fileName + "\"");
+    throw EFileError(WithReason("Cannot open file \"" + fileName + "\"", why));
   }
   Prepare(std::move(file.Storage), file.Size);
 }
