@@ -111,7 +111,9 @@ void TWorkbench::FormClose() {
 // ---- configuration ----
 
 void TWorkbench::LoadConfigFile() {
-  if (!configFile_.empty()) Config::LoadConfigFile(configFile_, config_, recentFiles_);
+  if (!configFile_.empty())
+    if (const std::string notice = Config::LoadConfigFile(configFile_, config_, recentFiles_); !notice.empty())
+      report_.Add(notice);
   viewer_->RealTimeDepthUpdate = config_.RealTimeDepthUpdate;
   viewer_->InvertCamMovement = config_.InvertCamMovement;
   viewer_->WiredWhileMoving = config_.WiredWhileMoving;
