@@ -288,7 +288,8 @@ bool TWorkbench::MN_SaveCopyP3DFileClick() {
   if (saved)
     Show(TMessageKind::Confirmation, "File successfully created.");
   else
-    Show(TMessageKind::Error, WithReason("Unable to save/create P3D file: " + *fileName, optimizedParser_->FailureReason));
+    Show(TMessageKind::Error,
+         WithReason("Unable to save/create P3D file: " + *fileName, optimizedParser_->FailureReason));
   return saved;
 }
 

@@ -153,7 +153,8 @@ TEST_P(KilledWriter, LeavesNoTemporaryFileAndThePreviousPicture) {
   }
   // A few megabytes out of some 190: the picture is being written.
   long long written = 0;
-  while ((written = BytesWritten(child)) >= 0 && written < (4 << 20)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  while ((written = BytesWritten(child)) >= 0 && written < (4 << 20))
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   kill(child, signal);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -192,27 +192,32 @@ const Writer Writers[] = {
      [](OutputFaults& t, const std::string& f) {
        return t.Export(&TWorkbench::MN_ExporttoPalmDBQVformatClick, f + "/model.pdb");
      },
-     [](const std::string&, const std::string&) { return std::string("Fail to create PDB."); }, "ERROR: Fail to create Palm database."},
+     [](const std::string&, const std::string&) { return std::string("Fail to create PDB."); },
+     "ERROR: Fail to create Palm database."},
     {"BinaryFile", "model.bin",
      [](OutputFaults& t, const std::string& f) {
        return t.Export(&TWorkbench::Exportloaded3Dobjecttobinaryfile1Click, f + "/model.bin");
      },
-     [](const std::string&, const std::string&) { return std::string("Fail to create binary file."); }, "ERROR: Fail to create Binary file."},
+     [](const std::string&, const std::string&) { return std::string("Fail to create binary file."); },
+     "ERROR: Fail to create Binary file."},
     {"Q3D", "model.q3d",
      [](OutputFaults& t, const std::string& f) {
        return t.Export(&TWorkbench::MN_SaveToBinaryQVformatClick, f + "/model.q3d");
      },
-     [](const std::string&, const std::string&) { return std::string("Fail to create Q3D file."); }, "ERROR: Fail to create Q3D file."},
+     [](const std::string&, const std::string&) { return std::string("Fail to create Q3D file."); },
+     "ERROR: Fail to create Q3D file."},
     {"PackedPalmDatabase", "pack.pdb",
      [](OutputFaults& t, const std::string& f) {
        return t.Pack(&TWorkbench::MN_PackBinary3DfileintoPalmDatabaseClick, f + "/pack.pdb");
      },
-     [](const std::string&, const std::string&) { return std::string("Fail to create PDB."); }, "ERROR: Fail to create Palm database."},
+     [](const std::string&, const std::string&) { return std::string("Fail to create PDB."); },
+     "ERROR: Fail to create Palm database."},
     {"PackedBinaryFile", "pack.bin",
      [](OutputFaults& t, const std::string& f) {
        return t.Pack(&TWorkbench::MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click, f + "/pack.bin");
      },
-     [](const std::string&, const std::string&) { return std::string("Fail to create binary file."); }, "ERROR: Fail to create binary file."},
+     [](const std::string&, const std::string&) { return std::string("Fail to create binary file."); },
+     "ERROR: Fail to create binary file."},
     {"P3D", "model.p3d",
      [](OutputFaults& t, const std::string& f) {
        t.LoadTriangleAndLine();
@@ -226,7 +231,8 @@ const Writer Writers[] = {
        t.LoadTriangle();
        return t.Choose(f + "/applet.java", [&] { return t.W().MN_SaveAsJavaClick(); });
      },
-     [](const std::string& f, const std::string&) { return "Cannot create file \"" + f + "/applet.java\". "; }, nullptr, true},
+     [](const std::string& f, const std::string&) { return "Cannot create file \"" + f + "/applet.java\". "; },
+     nullptr, true},
     {"CameraPath", "path.bin",
      [](OutputFaults& t, const std::string& f) {
        t.LoadTriangleAndLine();
@@ -237,7 +243,8 @@ const Writer Writers[] = {
      [](OutputFaults& t, const std::string& f) {
        return t.Choose(f + "/data.bin", [&] { return t.W().Splitfileinpartsof64kbyteClick(); });
      },
-     [](const std::string&, const std::string& why) { return WithReason("Unable to split the file.", why); }, nullptr, false, true},
+     [](const std::string&, const std::string& why) { return WithReason("Unable to split the file.", why); },
+     nullptr, false, true},
     {"BitmapCapture", "scene.bmp",
      [](OutputFaults& t, const std::string& f) {
        t.LoadTriangleAndLine();

@@ -347,8 +347,9 @@ TEST_F(WorkbenchTest, AFailedP3dLoadLeavesAnEmptyScene) {
   window.FileAnswers = {dir.File("bad.p3d")};
   W().MN_LoadCopyP3DFileClick();
   EXPECT_EQ(window.Log, (Lines{"file dialog Packed 3D object file|*.p3d", "status Parsing file...", "tree emptied",
-                               "message Error: Unable to load P3D file: " + dir.File("bad.p3d") + " (Invalid file format)", "file label none",
-                               "status Ready"}));
+                               "message Error: Unable to load P3D file: " + dir.File("bad.p3d") +
+                                   " (Invalid file format)",
+                               "file label none", "status Ready"}));
   EXPECT_EQ(report.Lines.back(), "Parsing file error, 3D object not loaded.");
   EXPECT_EQ(Scene().VertexCount, 0);
 
@@ -433,8 +434,9 @@ TEST_F(WorkbenchTest, SplitAFileInParts) {
                                              TMessageButtons::Ok}));
   EXPECT_EQ(FileSystem::FileSize(dir.File("model_Part03.bin")), 22000);
   W().Splitfileinpartsof64kbyteClick();
-  EXPECT_EQ(window.Messages.at(1), (TMessage{TMessageKind::Error, "Unable to split the file. (No such file or directory)",
-                                             TMessageButtons::Ok}));
+  EXPECT_EQ(window.Messages.at(1),
+            (TMessage{TMessageKind::Error, "Unable to split the file. (No such file or directory)",
+                      TMessageButtons::Ok}));
 }
 
 TEST_F(WorkbenchTest, SaveCaptureByFilter) {
