@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "export/StreamDecoder.h"
+#include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "shell/FormatTable.h"
 
@@ -28,8 +29,9 @@ int RunDecode(const std::string& path) {
     return 1;
   }
   std::vector<uint8_t> bytes;
-  if (!FileSystem::ReadFile(path, bytes)) {
-    std::cerr << "Cannot read " << path << '\n';
+  std::string why;
+  if (!FileSystem::ReadFile(path, bytes, &why)) {
+    std::cerr << WithReason("Cannot read " + path, why) << '\n';
     return 1;
   }
   std::cout << "File: " << path << " (" << bytes.size() << " bytes)\n";

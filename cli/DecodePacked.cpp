@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "packed/OptimizedParser.h"
 #include "platform/ByteStream.h"
+#include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/NumberFormat.h"
 #include "scene/Structure3D.h"
@@ -62,8 +63,9 @@ void PrintElements(const T3DScene& scene, uint8_t kind, std::ostream& out) {
 bool DecodePackedFile(const std::string& path, std::ostream& out, std::string& error) {
   const std::string file = FileSystem::ChangeFileExt(path, ".p3d");
   std::vector<uint8_t> bytes;
-  if (!FileSystem::ReadFile(file, bytes)) {
-    error = "Cannot read " + file;
+  std::string why;
+  if (!FileSystem::ReadFile(file, bytes, &why)) {
+    error = WithReason("Cannot read " + file, why);
     return false;
   }
   auto scene = std::make_unique<T3DScene>();

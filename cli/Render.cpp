@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "Session.h"
+#include "platform/Exception.h"
 #include "platform/ImageFile.h"
 #include "platform/NumberFormat.h"
 #include "render/Viewer.h"
@@ -41,10 +42,10 @@ std::optional<std::pair<int, int>> ParseSize(const std::string& text) {
   return std::pair{w, h};
 }
 
-bool WritePicture(const std::string& path, TFormat format, const TBitmap24& frame) {
-  if (format == TFormat::Bitmap) return ImageFile::WriteBMP(path, frame);
-  if (format == TFormat::Jpeg) return ImageFile::WriteJPEG(path, frame, 90);
-  return ImageFile::WritePNG(path, frame);
+bool WritePicture(const std::string& path, TFormat format, const TBitmap24& frame, std::string& error) {
+  if (format == TFormat::Bitmap) return ImageFile::WriteBMP(path, frame, &error);
+  if (format == TFormat::Jpeg) return ImageFile::WriteJPEG(path, frame, 90, &error);
+  return ImageFile::WritePNG(path, frame, &error);
 }
 
 // The view the load has set, then each option given on top of it; drawn
@@ -86,8 +87,9 @@ int RunRender(const RenderOptions& options) {
   session.Scene().SetViewport(nullptr, size->first, size->second);
   if (!session.Load(options.file)) return 1;
   SetView(session.Bench().Viewer(), options);
-  if (!WritePicture(options.out, picture->Format, session.Scene().FrameBuffer)) {
-    std::cerr << "Unable to write the picture " << options.out << '\n';
+  std::string why;
+  if (!WritePicture(options.out, picture->Format, session.Scene().FrameBuffer, why)) {
+    std::cerr << WithReason("Unable to write the picture " + options.out, why) << '\n';
     return 1;
   }
   if (!Quiet())

@@ -28,7 +28,10 @@ bool TCamPathGen::SaveLineAsPath(const std::string& fileName, bool reversed, con
   try {
     ByteStream stream;
     const TElement* line = FirstLine(scene);
-    if (!line) return false;
+    if (!line) {
+      ErrorMessage = "the scene has no line";
+      return false;
+    }
     const int32_t n = line->VertexCount;
     // The number written after each point counts the points in the order
     // written, also when reversed.
@@ -40,8 +43,9 @@ bool TCamPathGen::SaveLineAsPath(const std::string& fileName, bool reversed, con
       WriteDouble(stream, k);
     }
     WriteDouble(stream, n);
-    return FileSystem::WriteFileAtomic(FileSystem::ChangeFileExt(fileName, ".bin"), stream.Bytes());
-  } catch (const std::exception&) {
+    return FileSystem::WriteFileAtomic(FileSystem::ChangeFileExt(fileName, ".bin"), stream.Bytes(), &ErrorMessage);
+  } catch (const std::exception& e) {
+    ErrorMessage = e.what();
     return false;
   }
 }

@@ -14,6 +14,9 @@ public:
   // cannot be written (a previous file of that name stays as it was).
   bool SaveLineAsPath(const std::string& fileName, bool reversed, const T3DScene& scene);
 
+  // Why the last save failed.
+  std::string ErrorMessage;
+
 private:
   static void WriteDouble(ByteStream& stream, double value);
 };

@@ -1,6 +1,5 @@
 #include "auxexport/FileSplitter.h"
 
-#include <fstream>
 #include <vector>
 
 #include "platform/FileSystem.h"
@@ -12,21 +11,34 @@ std::string PartName(const std::string& source, int32_t number) {
   return FileSystem::ChangeFileExt(source, "") + "_Part" + (number < 10 ? "0" : "") + digits + ".bin";
 }
 
-bool SplitFile(const std::string& source, int32_t& partCount) {
+namespace {
+
+// Parts numbered past the new set, left by an earlier split of a larger
+// file, would be taken for part of this one.
+void RemoveStaleParts(const std::string& source, int32_t from) {
+  for (int32_t number = from; FileSystem::FileExists(PartName(source, number)); ++number)
+    FileSystem::DeleteFile(PartName(source, number));
+}
+
+}  // namespace
+
+bool SplitFile(const std::string& source, int32_t& partCount, std::string* error) {
   partCount = 0;
-  std::ifstream in(source, std::ios::binary);
-  int64_t size = FileSystem::FileSize(source);
-  if (!in || size < 0) return false;
+  FileSystem::TInputFile in;
+  if (!in.Open(source, error)) return false;
+  FileSystem::TStagedFiles parts;
   // One part in memory at a time, whatever the size of the source.
   std::vector<char> buffer;
-  while (size > 0) {
-    const int64_t count = size < PartSize ? size : PartSize;
-    buffer.resize(static_cast<size_t>(count));
-    if (!in.read(buffer.data(), count)) return false;
-    if (!FileSystem::WriteFileAtomic(PartName(source, partCount + 1), buffer.data(), buffer.size())) return false;
-    size -= count;
-    ++partCount;
+  int32_t written = 0;
+  for (int64_t size = in.Size(); size > 0; size -= PartSize) {
+    buffer.resize(static_cast<size_t>(size < PartSize ? size : PartSize));
+    if (!in.Read(buffer.data(), buffer.size(), error)) return false;
+    if (!parts.Add(PartName(source, written + 1), buffer.data(), buffer.size(), error)) return false;
+    ++written;
   }
+  if (!parts.Commit(error)) return false;
+  RemoveStaleParts(source, written + 1);
+  partCount = written;
   return true;
 }
 

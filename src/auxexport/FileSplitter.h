@@ -13,9 +13,11 @@ constexpr int64_t PartSize = 64000;
 // "model.bin", 3 → "model_Part03.bin".
 std::string PartName(const std::string& source, int32_t number);
 
-// Writes the parts and sets PartCount to their number (0 for an empty
-// file). False when the source cannot be read or a part cannot be written;
-// the parts already written stay, and PartCount counts them.
-bool SplitFile(const std::string& source, int32_t& partCount);
+// Writes the parts as one set and sets PartCount to their number (0 for an
+// empty file): they replace the files of their names only once all are
+// written, and parts of an earlier split beyond the new count are removed.
+// False when the source cannot be read or a part cannot be written; then no
+// part has changed, and `error` says why.
+bool SplitFile(const std::string& source, int32_t& partCount, std::string* error = nullptr);
 
 }  // namespace FileSplitter

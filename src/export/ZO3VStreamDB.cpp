@@ -521,8 +521,9 @@ bool TQV3DStreamDB::PackFiles(const std::vector<std::string>& files) {
   std::vector<uint8_t> bytes;
   for (const std::string& path : files) {
     Add("Packing file: " + path);
-    if (!FileSystem::ReadFile(path, bytes)) {
-      ErrorMessage = "Cannot read " + path;
+    std::string why;
+    if (!FileSystem::ReadFile(path, bytes, &why)) {
+      ErrorMessage = WithReason("Cannot read " + path, why);
       throw EFileError(ErrorMessage);
     }
     DataStream.Write(bytes.data(), bytes.size());

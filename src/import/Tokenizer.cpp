@@ -435,9 +435,10 @@ void TTokenizer::UseAutomatonOnly() {
 void TTokenizer::LoadText(const std::string& fileName) {
   FileDir = FileSystem::FileDir(fileName);
   FileSystem::TFileBytes file;
-  if (!FileSystem::ReadText(fileName, file, BackRoom)) {
+  std::string why;
+  if (!FileSystem::ReadText(fileName, file, BackRoom, &why)) {
     ReleaseText();
-    throw EFileError("Cannot open file \"" + fileName + "\"");
+    throw EFileError(WithReason("Cannot open file \"" + fileName + "\"", why));
   }
   const TextFile::TEncoding encoding = TextFile::FindEncoding(file.Storage.get(), file.Size);
   // UTF-16 holds a NUL in every character of the ASCII range, where reading stopped.

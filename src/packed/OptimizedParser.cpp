@@ -105,9 +105,8 @@ bool TOptimizedParser::SaveToFile(const std::string& fileName, T3DScene& scene) 
     WriteCoordinates(stream);
     WriteElements(stream);
     std::string why;
-    const std::string path = FileSystem::ChangeFileExt(fileName, ".p3d");
-    if (!FileSystem::WriteFileAtomic(path, stream.Bytes(), &why))
-      throw EFileError("Cannot create " + path + ": " + why);
+    if (!FileSystem::WriteFileAtomic(FileSystem::ChangeFileExt(fileName, ".p3d"), stream.Bytes(), &why))
+      throw EFileError(why);
     return true;
   } catch (const std::exception& e) {
     FailureReason = e.what();
@@ -177,7 +176,8 @@ bool TOptimizedParser::LoadFromFile(const std::string& fileName, T3DScene& scene
     const std::string path = FileSystem::ChangeFileExt(fileName, ".p3d");
     scene.MinZ = scene.MaxZ = scene.MinY = scene.MaxY = scene.MinX = scene.MaxX = 0;
     std::vector<uint8_t> bytes;
-    if (!FileSystem::ReadFile(path, bytes)) throw EFileError("Cannot open " + path);
+    std::string why;
+    if (!FileSystem::ReadFile(path, bytes, &why)) throw EFileError(why);
     ByteStream stream(std::move(bytes));
     if (!SameText(ReadSignature(stream), Magic)) throw EOptimizedParser("Invalid file format");
     ReadInt32(stream);  // every version so far has the same layout

@@ -26,8 +26,8 @@ public:
   std::string FileDir;
   // Text of the last refusal.
   std::string ErrorMessage;
-  // Why the last save or load failed, for diagnostics; the commands show
-  // their own texts instead.
+  // Why the last save or load failed, which the commands show after their
+  // own texts.
   std::string FailureReason;
 
 private:

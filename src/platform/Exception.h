@@ -25,3 +25,8 @@ VU3D_EXCEPTION(EStreamError);        // ByteStream reads past the end
 VU3D_EXCEPTION(EFileError);          // files that cannot be opened or written
 
 #undef VU3D_EXCEPTION
+
+// A failure message followed by its reason in parentheses, when one is known.
+inline std::string WithReason(const std::string& message, const std::string& reason) {
+  return reason.empty() ? message : message + " (" + reason + ")";
+}

@@ -1,7 +1,7 @@
 #pragma once
-// Files as the formats need them: whole-file reads, atomic writes (a
-// temporary file beside the target, renamed over it when complete), and the
-// path rules for names that were written on Windows.
+// Files as the formats need them: whole-file reads of regular files, atomic
+// writes (a temporary file beside the target, renamed over it when
+// complete), and the path rules for names that were written on Windows.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,8 +15,16 @@ bool FileExists(const std::string& path);
 int64_t FileSize(const std::string& path);
 bool DeleteFile(const std::string& path);
 
+// Only regular files are read: a FIFO, a device or a folder is refused
+// with "NAME is not a regular file", never waited on. Each failure says why
+// in `error`: that, the operating system's reason, or the size limit.
+// A file larger than `limit` bytes is refused; one whose size reads as 0
+// (as /proc files do) is read to its end, within the same limit.
+constexpr size_t NoLimit = static_cast<size_t>(-1);
+
 // Reads a whole file; false when it cannot be opened or read.
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes);
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error = nullptr,
+              size_t limit = NoLimit);
 
 // A file's text, the bytes before its first NUL (all of them when it has
 // none), in fresh storage with `spare` bytes of room behind it for the
@@ -28,17 +36,57 @@ struct TFileBytes {
   std::unique_ptr<uint8_t[]> Storage;
   size_t Size = 0;  // bytes of text
 };
-bool ReadText(const std::string& path, TFileBytes& file, size_t spare);
+bool ReadText(const std::string& path, TFileBytes& file, size_t spare, std::string* error = nullptr);
+
+// A regular file read in consecutive pieces, for sources too large to hold.
+class TInputFile {
+public:
+  TInputFile() = default;
+  ~TInputFile();
+  TInputFile(const TInputFile&) = delete;
+  TInputFile& operator=(const TInputFile&) = delete;
+
+  bool Open(const std::string& path, std::string* error);
+  int64_t Size() const { return size_; }
+  // Exactly `count` bytes; a file that ends before them is a failure.
+  bool Read(void* into, size_t count, std::string* error);
+
+private:
+  int fd_ = -1;
+  int64_t size_ = 0;
+};
 
 // Writes the bytes to a temporary file in the target's folder and renames it
 // over the target. On failure the target is as it was, no temporary file is
-// left, and the message says why.
+// left, and the message says why. A symbolic link is followed, and the new
+// file takes the mode and owner of the one it replaces; a hard link to it
+// keeps the old content, since the rename makes a new file. Output onto a
+// FIFO or a device is refused, but for /dev/null.
 bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count,
                      std::string* error = nullptr);
 inline bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,
                             std::string* error = nullptr) {
   return WriteFileAtomic(path, bytes.data(), bytes.size(), error);
 }
+
+// Several new files that take their places together: each is written under
+// a temporary name in a hidden folder beside the first, and Commit renames
+// them over their targets once all are written. Whatever was not committed
+// is removed when this goes, and by SIGINT or SIGTERM.
+class TStagedFiles {
+public:
+  TStagedFiles();
+  ~TStagedFiles();
+  TStagedFiles(const TStagedFiles&) = delete;
+  TStagedFiles& operator=(const TStagedFiles&) = delete;
+
+  bool Add(const std::string& path, const void* bytes, size_t count, std::string* error);
+  bool Commit(std::string* error);
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // Directory part up to and including the last '/' or '\'; empty when none.
 std::string FileDir(const std::string& path);

@@ -57,8 +57,12 @@ bool ReadWith(bool (*decode)(const uint8_t*, size_t, TBitmap24&), const std::str
   return decode(bytes.data(), bytes.size(), bitmap);
 }
 
-bool WriteEncoded(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return !bytes.empty() && FileSystem::WriteFileAtomic(path, bytes);
+bool WriteEncoded(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
+  if (bytes.empty()) {
+    if (error) *error = "the picture could not be encoded";
+    return false;
+  }
+  return FileSystem::WriteFileAtomic(path, bytes, error);
 }
 
 // ---- BMP ----
@@ -290,8 +294,8 @@ std::vector<uint8_t> EncodeBMP(const TBitmap24& bitmap) {
   return std::move(out.Bytes());
 }
 
-bool WriteBMP(const std::string& path, const TBitmap24& bitmap) {
-  return WriteEncoded(path, EncodeBMP(bitmap));
+bool WriteBMP(const std::string& path, const TBitmap24& bitmap, std::string* error) {
+  return WriteEncoded(path, EncodeBMP(bitmap), error);
 }
 
 bool DecodeJPEG(const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
@@ -331,8 +335,8 @@ std::vector<uint8_t> EncodeJPEG(const TBitmap24& bitmap, int quality) {
   return bytes;
 }
 
-bool WriteJPEG(const std::string& path, const TBitmap24& bitmap, int quality) {
-  return WriteEncoded(path, EncodeJPEG(bitmap, quality));
+bool WriteJPEG(const std::string& path, const TBitmap24& bitmap, int quality, std::string* error) {
+  return WriteEncoded(path, EncodeJPEG(bitmap, quality), error);
 }
 
 std::vector<uint8_t> EncodePNG(const TBitmap24& bitmap) {
@@ -346,8 +350,8 @@ std::vector<uint8_t> EncodePNG(const TBitmap24& bitmap) {
   return bytes;
 }
 
-bool WritePNG(const std::string& path, const TBitmap24& bitmap) {
-  return WriteEncoded(path, EncodePNG(bitmap));
+bool WritePNG(const std::string& path, const TBitmap24& bitmap, std::string* error) {
+  return WriteEncoded(path, EncodePNG(bitmap), error);
 }
 
 }  // namespace ImageFile

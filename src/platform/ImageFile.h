@@ -17,20 +17,20 @@ bool ReadBMP(const std::string& path, TBitmap24& bitmap);
 bool DecodeBMP(const uint8_t* bytes, size_t count, TBitmap24& bitmap);
 // A 24-bit bottom-up BMP (BITMAPINFOHEADER, rows padded to 4 bytes).
 std::vector<uint8_t> EncodeBMP(const TBitmap24& bitmap);
-bool WriteBMP(const std::string& path, const TBitmap24& bitmap);
+bool WriteBMP(const std::string& path, const TBitmap24& bitmap, std::string* error = nullptr);
 
 // Baseline JPEG, grayscale or colour.
 bool ReadJPEG(const std::string& path, TBitmap24& bitmap);
 bool DecodeJPEG(const uint8_t* bytes, size_t count, TBitmap24& bitmap);
 // Baseline JPEG at the given quality; empty on failure.
 std::vector<uint8_t> EncodeJPEG(const TBitmap24& bitmap, int quality = 90);
-bool WriteJPEG(const std::string& path, const TBitmap24& bitmap, int quality = 90);
+bool WriteJPEG(const std::string& path, const TBitmap24& bitmap, int quality = 90, std::string* error = nullptr);
 
 // Any picture by its content: JPEG, BMP, or what stb_image reads (PNG, TGA,
 // GIF, PSD ...).
 bool Decode(const uint8_t* bytes, size_t count, TBitmap24& bitmap);
 
 std::vector<uint8_t> EncodePNG(const TBitmap24& bitmap);
-bool WritePNG(const std::string& path, const TBitmap24& bitmap);
+bool WritePNG(const std::string& path, const TBitmap24& bitmap, std::string* error = nullptr);
 
 }  // namespace ImageFile

@@ -1,6 +1,11 @@
 #include "platform/IniFile.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 // Values are kept as the bytes of the file: no conversion to wide strings.
@@ -19,12 +24,39 @@ struct IniFile::Impl {
   CSimpleIniA Ini{false, false, false};
 };
 
+namespace {
+
+bool Missing(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// Text, as a user or this program writes it: control characters other
+// than tabs and line ends, and the NULs of UTF-16 above all, mean the bytes
+// are no INI text, and a save would lose whatever they held. A line that is
+// text but no INI statement is ignored, as it always was.
+bool IsIniText(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F;
+  });
+}
+
+}  // namespace
+
 IniFile::IniFile(std::string path) : path_(std::move(path)), impl_(std::make_unique<Impl>()) {
   impl_->Ini.SetSpaces(false);
   std::vector<uint8_t> bytes;
-  if (!FileSystem::ReadFile(path_, bytes)) return;
-  // A file that cannot be taken in whole reads as empty.
-  if (impl_->Ini.LoadData(reinterpret_cast<const char*>(bytes.data()), bytes.size()) < 0) impl_->Ini.Reset();
+  std::string why;
+  if (!FileSystem::ReadFile(path_, bytes, &why, MaxSize)) {
+    if (!Missing(path_)) readError_ = why;
+    return;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!IsIniText(text) || impl_->Ini.LoadData(text.data(), text.size()) < 0) {
+    readError_ = "not a settings file";
+    impl_->Ini.Reset();
+  }
 }
 
 IniFile::~IniFile() = default;

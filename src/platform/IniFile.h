@@ -6,7 +6,11 @@
 
 class IniFile {
 public:
-  // Reads the file; a missing or unreadable file reads as empty.
+  // More than any settings file holds: a larger file is taken for damaged.
+  static constexpr size_t MaxSize = size_t{1} << 20;
+
+  // Reads the file; a missing file reads as empty, and so does one that
+  // cannot be read or is no INI text, with ReadError saying why.
   explicit IniFile(std::string path);
   ~IniFile();
   IniFile(const IniFile&) = delete;
@@ -29,9 +33,12 @@ public:
   // Writes the whole file atomically; false when it cannot be written.
   bool UpdateFile();
   const std::string& Path() const { return path_; }
+  // Why an existing file was not read; empty when it was, or is missing.
+  const std::string& ReadError() const { return readError_; }
 
 private:
   struct Impl;
   std::string path_;
+  std::string readError_;
   std::unique_ptr<Impl> impl_;
 };

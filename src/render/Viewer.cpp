@@ -211,9 +211,9 @@ std::string TViewer::CaptureFileName(const std::string& fileName, int filterInde
   return FileSystem::LowerExt(fileName) == ".bmp" ? fileName : fileName + ".bmp";
 }
 
-bool TViewer::SaveCapture(const std::string& fileName, int filterIndex) const {
+bool TViewer::SaveCapture(const std::string& fileName, int filterIndex, std::string* error) const {
   const std::string name = CaptureFileName(fileName, filterIndex);
-  if (filterIndex == cfBitmap) return ImageFile::WriteBMP(name, Scene.FrameBuffer);
-  if (filterIndex == cfJPEG) return ImageFile::WriteJPEG(name, Scene.FrameBuffer, 90);
+  if (filterIndex == cfBitmap) return ImageFile::WriteBMP(name, Scene.FrameBuffer, error);
+  if (filterIndex == cfJPEG) return ImageFile::WriteJPEG(name, Scene.FrameBuffer, 90, error);
   return false;
 }

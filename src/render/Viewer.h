@@ -78,8 +78,9 @@ public:
   void WireColorChosen(TColor color) { Scene.WireColor = color; }
 
   // Writes the frame buffer as BMP (cfBitmap) or JPEG (cfJPEG) under the
-  // name the user chose; false when it cannot be written.
-  bool SaveCapture(const std::string& fileName, int filterIndex) const;
+  // name the user chose; false when it cannot be written, with the reason in
+  // `error`.
+  bool SaveCapture(const std::string& fileName, int filterIndex, std::string* error = nullptr) const;
   static std::string CaptureFileName(const std::string& fileName, int filterIndex);
 
   T3DScene& Scene;

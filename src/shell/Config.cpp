@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -38,9 +41,25 @@ std::string DefaultConfigFile() {
   return UserConfigDir() + ConfigFileName;
 }
 
-void LoadConfigFile(const std::string& path, TConfig& config, TRecentFiles& recentFiles) {
+namespace {
+
+// The damaged file kept for the user under NAME.bad, so that the next save
+// starts a fresh one; the line that says so.
+std::string SetAside(const std::string& path, const std::string& why) {
+  const std::string bad = path + ".bad";
+  const std::string what = "WARNING: The configuration " + path + " could not be read (" + why + ")";
+  if (std::rename(path.c_str(), bad.c_str()) != 0)
+    return what + " nor set aside (" + std::strerror(errno) + "); the default settings are used, and it is kept.";
+  return what + "; it was kept as " + bad + " and the default settings are used.";
+}
+
+}  // namespace
+
+std::string LoadConfigFile(const std::string& path, TConfig& config, TRecentFiles& recentFiles) {
   const TConfig defaults;
+  // A damaged file reads as empty.
   IniFile ini(path);
+  const std::string notice = ini.ReadError().empty() ? std::string() : SetAside(path, ini.ReadError());
   config.RealTimeDepthUpdate = ini.ReadBool("Config", "RealTimeDepthUpdate", defaults.RealTimeDepthUpdate);
   config.InvertCamMovement = ini.ReadBool("Config", "InvertCamMovement", defaults.InvertCamMovement);
   config.WiredWhileMoving = ini.ReadBool("Config", "WiredWhileMoving", defaults.WiredWhileMoving);
@@ -50,6 +69,7 @@ void LoadConfigFile(const std::string& path, TConfig& config, TRecentFiles& rece
   config.WireColor = static_cast<TColor>(ini.ReadInteger("Config", "WireColor", defaults.WireColor));
   for (int i = 0; i < MaxRecentFiles; ++i)
     recentFiles.ConfigAddRecentFile(ini.ReadString("Files", RecentFileKey(i), ""), false);
+  return notice;
 }
 
 bool SaveConfigFile(const std::string& path, const TConfig& config, const TRecentFiles& recentFiles) {
@@ -58,6 +78,7 @@ bool SaveConfigFile(const std::string& path, const TConfig& config, const TRecen
   std::filesystem::create_directories(FileSystem::FileDir(path), ignored);
 
   IniFile ini(path);
+  if (!ini.ReadError().empty()) return false;
   ini.WriteBool("Global", "FirstLaunch", false);
   ini.WriteBool("Config", "RealTimeDepthUpdate", config.RealTimeDepthUpdate);
   ini.WriteBool("Config", "InvertCamMovement", config.InvertCamMovement);

@@ -27,14 +27,18 @@ constexpr const char* ConfigFileName = "RenderingConfig.ini";
 // ~/.config/vu3d/).
 std::string DefaultConfigFile();
 
-// A missing or damaged file, a missing key or a value that is no integer
-// reads as the first-start value. The recent files are entered in the file's
-// order after the list's present entries.
-void LoadConfigFile(const std::string& path, TConfig& config, TRecentFiles& recentFiles);
+// A missing file, a missing key or a value that is no integer reads as the
+// first-start value. The recent files are entered in the file's order after
+// the list's present entries. A file that cannot be read, is no INI text or
+// is larger than IniFile::MaxSize is set aside as NAME.bad and read as
+// missing; the result is then the one line that says so, else empty.
+std::string LoadConfigFile(const std::string& path, TConfig& config, TRecentFiles& recentFiles);
 
 // Writes the settings into the file, keeping its other sections and keys;
 // "FirstLaunch" is always written as 0 and the recent-file keys are rewritten
-// from the list. False when the file cannot be written (the old one stays).
+// from the list. False when the file cannot be written (the old one stays),
+// and when it is damaged but could not be set aside: what the user had is
+// not overwritten with defaults.
 bool SaveConfigFile(const std::string& path, const TConfig& config, const TRecentFiles& recentFiles);
 
 }  // namespace Config

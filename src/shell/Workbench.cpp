@@ -5,6 +5,7 @@
 #include "export/ZO3VStreamDB.h"
 #include "import/WaveFrontParser.h"
 #include "packed/OptimizedParser.h"
+#include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/MessagePump.h"
 #include "render/Viewer.h"
@@ -114,7 +115,9 @@ void TWorkbench::FormClose() {
 // ---- configuration ----
 
 void TWorkbench::LoadConfigFile() {
-  if (!configFile_.empty()) Config::LoadConfigFile(configFile_, config_, recentFiles_);
+  if (!configFile_.empty())
+    if (const std::string notice = Config::LoadConfigFile(configFile_, config_, recentFiles_); !notice.empty())
+      report_.Add(notice);
   viewer_->RealTimeDepthUpdate = config_.RealTimeDepthUpdate;
   viewer_->InvertCamMovement = config_.InvertCamMovement;
   viewer_->WiredWhileMoving = config_.WiredWhileMoving;
@@ -269,7 +272,7 @@ bool TWorkbench::LoadP3DFile(const std::string& fileName) {
   } else {
     scene_->Clear();
     ClearTree();
-    Show(TMessageKind::Error, "Unable to load P3D file: " + fileName);
+    Show(TMessageKind::Error, WithReason("Unable to load P3D file: " + fileName, optimizedParser_->FailureReason));
     SetFileLabel("none");
     report_.Add("Parsing file error, 3D object not loaded.");
   }
@@ -291,14 +294,17 @@ bool TWorkbench::MN_SaveCopyP3DFileClick() {
   if (saved)
     Show(TMessageKind::Confirmation, "File successfully created.");
   else
-    Show(TMessageKind::Error, "Unable to save/create P3D file: " + *fileName);
+    Show(TMessageKind::Error,
+         WithReason("Unable to save/create P3D file: " + *fileName, optimizedParser_->FailureReason));
   return saved;
 }
 
 void TWorkbench::MN_SaveCaptureClick() {
   int filterIndex = cfBitmap;
   std::optional<std::string> fileName = ChooseFile(SaveCaptureDialog, &filterIndex);
-  if (fileName && !viewer_->SaveCapture(*fileName, filterIndex)) Show(TMessageKind::Error, SaveCaptureError);
+  std::string why;
+  if (fileName && !viewer_->SaveCapture(*fileName, filterIndex, &why))
+    Show(TMessageKind::Error, WithReason(SaveCaptureError, why));
 }
 
 bool TWorkbench::MN_SaveAsJavaClick() {
@@ -334,7 +340,7 @@ bool TWorkbench::SaveCameraPath(bool reversed) {
   if (saved)
     Show(TMessageKind::Information, "Camera Path successfuly created.");
   else
-    Show(TMessageKind::Error, "Fail to save Camera Path.");
+    Show(TMessageKind::Error, WithReason("Fail to save Camera Path.", generator.ErrorMessage));
   return saved;
 }
 
@@ -342,11 +348,12 @@ bool TWorkbench::Splitfileinpartsof64kbyteClick() {
   std::optional<std::string> fileName = ChooseFile(OpenSplit);
   if (!fileName) return false;
   int32_t parts = 0;
-  const bool split = FileSplitter::SplitFile(*fileName, parts);
+  std::string why;
+  const bool split = FileSplitter::SplitFile(*fileName, parts, &why);
   if (split)
     Show(TMessageKind::Confirmation, "File successfully cut in " + std::to_string(parts) + " parts.");
   else
-    Show(TMessageKind::Error, "Unable to split the file.");
+    Show(TMessageKind::Error, WithReason("Unable to split the file.", why));
   return split;
 }
 

@@ -50,7 +50,7 @@ TEST(AuxCli, CampathWithoutLineFails) {
   SavePathModel(dir.File("faces.p3d"), false);
   const auto r = RunCli("campath " + Quote(dir.File("faces.p3d")) + " -o " + Quote(dir.File("out.bin")));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Fail to save Camera Path.\n");
+  EXPECT_EQ(r.err, "Fail to save Camera Path. (the scene has no line)\n");
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.bin")));
 }
 
@@ -64,7 +64,7 @@ TEST(AuxCli, SplitReportsThePartCount) {
 
   r = RunCli("split " + Quote(dir.File("missing.bin")));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Unable to split the file.\n");
+  EXPECT_EQ(r.err, "Unable to split the file. (No such file or directory)\n");
 }
 
 }  // namespace

@@ -77,19 +77,24 @@ TEST(FileSplitter, SourceWithoutExtension) {
   EXPECT_EQ(ReadBytes(dir.File("data_Part01.bin")), Pattern(10));
 }
 
-TEST(FileSplitter, FailuresKeepTheFinishedParts) {
+TEST(FileSplitter, AFailureWritesNoPart) {
   TempDir dir;
   int32_t count = 7;
-  EXPECT_FALSE(FileSplitter::SplitFile(dir.File("missing.bin"), count));
+  std::string why;
+  EXPECT_FALSE(FileSplitter::SplitFile(dir.File("missing.bin"), count, &why));
   EXPECT_EQ(count, 0);
-  EXPECT_FALSE(FileSplitter::SplitFile(dir.Path().string(), count));
+  EXPECT_EQ(why, "No such file or directory");
+  EXPECT_FALSE(FileSplitter::SplitFile(dir.Path().string(), count, &why));
+  EXPECT_EQ(why, dir.Path().string() + " is not a regular file");
 
   WriteBytes(dir.File("m.bin"), Pattern(130000));
   std::filesystem::create_directory(dir.File("m_Part02.bin"));
-  EXPECT_FALSE(FileSplitter::SplitFile(dir.File("m.bin"), count));
-  EXPECT_EQ(count, 1);
-  EXPECT_EQ(std::filesystem::file_size(dir.File("m_Part01.bin")), 64000u);
+  EXPECT_FALSE(FileSplitter::SplitFile(dir.File("m.bin"), count, &why));
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(why, "Is a directory");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("m_Part01.bin")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("m_Part03.bin")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(SessionCli, QuietKeepsOnlyWarningsAndErrors) {
        "File not created, maybe scene is empty.\n"},
       {"-q convert " + File("quad.obj") + " -o " + File("quad.pdb"), 1, "",
        "Fail to create PDB.\nProcessus aborted: All faces must be triangular polygons.\n"},
-      {"-q split " + File("none.bin"), 1, "", "Unable to split the file.\n"},
+      {"-q split " + File("none.bin"), 1, "", "Unable to split the file. (No such file or directory)\n"},
   };
   for (const StreamCase& c : cases) {
     const auto r = RunCli(c.args);

@@ -233,7 +233,7 @@ TEST_F(ExportCommands, PackFailures) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "Packing file: " + dir.File("none.q3d") + "\nERROR: Fail to create binary file.\n");
   EXPECT_EQ(missing.err, "Fail to create binary file.\nERROR: Fail to create binary file.\nCannot read " +
-                             dir.File("none.q3d") + "\n");
+                             dir.File("none.q3d") + " (No such file or directory)\n");
   EXPECT_EQ(RunCli("pack -o " + Quote(dir.File("p.zip")) + " " + Quote(Paint)).status, 2);
   EXPECT_EQ(RunCli("pack -o " + Quote(dir.File("p.bin"))).status, 2);
 }

@@ -31,7 +31,7 @@ TEST(PackedCli, BrokenP3dFailsWithTheLoadMessage) {
   WriteBytes(dir.File("bad.p3d"), {'P', 'K', '3', 'D', 1, 0});
   const auto r = RunCli("info " + Quote(dir.File("bad.p3d")));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Unable to load P3D file: " + dir.File("bad.p3d") + "\n");
+  EXPECT_EQ(r.err, "Unable to load P3D file: " + dir.File("bad.p3d") + " (The file ends inside a record)\n");
   EXPECT_NE(r.out.find("Parsing file error, 3D object not loaded.\n"), std::string::npos);
 }
 

@@ -19,6 +19,7 @@
 #include <gmock/gmock.h>
 
 #include "../shell/WorkbenchSupport.h"
+#include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "shell/Config.h"
 
@@ -72,6 +73,19 @@ private:
 
 class OutputFaults;
 
+// What the system says of the target under each fault.
+std::string Reason(Fault fault, const std::string& target) {
+  switch (fault) {
+    case Fault::MissingFolder: return "No such file or directory";
+    case Fault::FolderAsTarget: return "Is a directory";
+    case Fault::ReadOnlyTarget: return "Permission denied";
+    case Fault::FullDevice: return target + " is not a regular file";
+    case Fault::FullDisk: return "File too large";
+    case Fault::None: break;
+  }
+  return "";
+}
+
 struct Writer {
   const char* name;
   // The file the command writes, in the folder it is given.
@@ -80,8 +94,9 @@ struct Writer {
   // file to split there); true when it says it wrote.
   bool (*run)(OutputFaults& test, const std::string& folder);
   // The message box of a failure, or its beginning when `prefixOnly`; empty
-  // for a writer that shows none.
-  std::string (*failure)(const std::string& folder);
+  // for a writer that shows none. `reason` is what the system said of the
+  // target.
+  std::string (*failure)(const std::string& folder, const std::string& reason);
   // The line the report ends its failure with, when there is one.
   const char* reportLine = nullptr;
   bool prefixOnly = false;
@@ -177,50 +192,59 @@ const Writer Writers[] = {
      [](OutputFaults& t, const std::string& f) {
        return t.Export(&TWorkbench::MN_ExporttoPalmDBQVformatClick, f + "/model.pdb");
      },
-     [](const std::string&) { return std::string("Fail to create PDB."); }, "ERROR: Fail to create Palm database."},
+     [](const std::string&, const std::string&) { return std::string("Fail to create PDB."); },
+     "ERROR: Fail to create Palm database."},
     {"BinaryFile", "model.bin",
      [](OutputFaults& t, const std::string& f) {
        return t.Export(&TWorkbench::Exportloaded3Dobjecttobinaryfile1Click, f + "/model.bin");
      },
-     [](const std::string&) { return std::string("Fail to create binary file."); }, "ERROR: Fail to create Binary file."},
+     [](const std::string&, const std::string&) { return std::string("Fail to create binary file."); },
+     "ERROR: Fail to create Binary file."},
     {"Q3D", "model.q3d",
      [](OutputFaults& t, const std::string& f) {
        return t.Export(&TWorkbench::MN_SaveToBinaryQVformatClick, f + "/model.q3d");
      },
-     [](const std::string&) { return std::string("Fail to create Q3D file."); }, "ERROR: Fail to create Q3D file."},
+     [](const std::string&, const std::string&) { return std::string("Fail to create Q3D file."); },
+     "ERROR: Fail to create Q3D file."},
     {"PackedPalmDatabase", "pack.pdb",
      [](OutputFaults& t, const std::string& f) {
        return t.Pack(&TWorkbench::MN_PackBinary3DfileintoPalmDatabaseClick, f + "/pack.pdb");
      },
-     [](const std::string&) { return std::string("Fail to create PDB."); }, "ERROR: Fail to create Palm database."},
+     [](const std::string&, const std::string&) { return std::string("Fail to create PDB."); },
+     "ERROR: Fail to create Palm database."},
     {"PackedBinaryFile", "pack.bin",
      [](OutputFaults& t, const std::string& f) {
        return t.Pack(&TWorkbench::MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click, f + "/pack.bin");
      },
-     [](const std::string&) { return std::string("Fail to create binary file."); }, "ERROR: Fail to create binary file."},
+     [](const std::string&, const std::string&) { return std::string("Fail to create binary file."); },
+     "ERROR: Fail to create binary file."},
     {"P3D", "model.p3d",
      [](OutputFaults& t, const std::string& f) {
        t.LoadTriangleAndLine();
        return t.Choose(f + "/model.p3d", [&] { return t.W().MN_SaveCopyP3DFileClick(); });
      },
-     [](const std::string& f) { return "Unable to save/create P3D file: " + f + "/model.p3d"; }},
+     [](const std::string& f, const std::string& why) {
+       return WithReason("Unable to save/create P3D file: " + f + "/model.p3d", why);
+     }},
     {"Java", "applet.java",
      [](OutputFaults& t, const std::string& f) {
        t.LoadTriangle();
        return t.Choose(f + "/applet.java", [&] { return t.W().MN_SaveAsJavaClick(); });
      },
-     [](const std::string& f) { return "Cannot create file \"" + f + "/applet.java\". "; }, nullptr, true},
+     [](const std::string& f, const std::string&) { return "Cannot create file \"" + f + "/applet.java\". "; },
+     nullptr, true},
     {"CameraPath", "path.bin",
      [](OutputFaults& t, const std::string& f) {
        t.LoadTriangleAndLine();
        return t.Choose(f + "/path.bin", [&] { return t.W().MN_SavelinebinarycamerapathClick(); });
      },
-     [](const std::string&) { return std::string("Fail to save Camera Path."); }},
+     [](const std::string&, const std::string& why) { return WithReason("Fail to save Camera Path.", why); }},
     {"SplitParts", "data_Part01.bin",
      [](OutputFaults& t, const std::string& f) {
        return t.Choose(f + "/data.bin", [&] { return t.W().Splitfileinpartsof64kbyteClick(); });
      },
-     [](const std::string&) { return std::string("Unable to split the file."); }, nullptr, false, true},
+     [](const std::string&, const std::string& why) { return WithReason("Unable to split the file.", why); },
+     nullptr, false, true},
     {"BitmapCapture", "scene.bmp",
      [](OutputFaults& t, const std::string& f) {
        t.LoadTriangleAndLine();
@@ -230,7 +254,7 @@ const Writer Writers[] = {
          return t.window.Messages.empty();
        });
      },
-     [](const std::string&) { return std::string(SaveCaptureError); }},
+     [](const std::string&, const std::string& why) { return WithReason(SaveCaptureError, why); }},
     {"JpegCapture", "scene.jpg",
      [](OutputFaults& t, const std::string& f) {
        t.LoadTriangleAndLine();
@@ -240,7 +264,7 @@ const Writer Writers[] = {
          return t.window.Messages.empty();
        });
      },
-     [](const std::string&) { return std::string(SaveCaptureError); }},
+     [](const std::string&, const std::string& why) { return WithReason(SaveCaptureError, why); }},
     // Closing the window writes the configuration and shows nothing, come
     // what may; the writer answers false.
     {"Configuration", Config::ConfigFileName,
@@ -249,7 +273,7 @@ const Writer Writers[] = {
        recent.ConfigAddRecentFile("/models/a.obj", true);
        return t.Faulty([&] { return Config::SaveConfigFile(f + "/" + Config::ConfigFileName, TConfig{}, recent); });
      },
-     [](const std::string&) { return std::string(); }, nullptr, false, false, true},
+     [](const std::string&, const std::string&) { return std::string(); }, nullptr, false, false, true},
 };
 
 TEST_P(OutputFaults, TheWriterFailsWithItsMessageAndLeavesThePreviousFile) {
@@ -292,7 +316,7 @@ TEST_P(OutputFaults, TheWriterFailsWithItsMessageAndLeavesThePreviousFile) {
     return;
   }
   EXPECT_FALSE(wrote);
-  const std::string failure = writer.failure(folder);
+  const std::string failure = writer.failure(folder, Reason(fault, target));
   if (failure.empty())
     EXPECT_THAT(window.MessageTexts(), IsEmpty());
   else if (writer.prefixOnly)

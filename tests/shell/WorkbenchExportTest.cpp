@@ -317,7 +317,8 @@ TEST_F(WorkbenchTest, SavingAP3dOptimizesThenWrites) {
   window.FileAnswers = {dir.File("no/such/folder/copy.p3d")};
   W().MN_SaveCopyP3DFileClick();
   EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Error,
-                                              "Unable to save/create P3D file: " + dir.File("no/such/folder/copy.p3d"),
+                                              "Unable to save/create P3D file: " + dir.File("no/such/folder/copy.p3d") +
+                                                  " (No such file or directory)",
                                               TMessageButtons::Ok}));
 }
 
@@ -346,8 +347,9 @@ TEST_F(WorkbenchTest, AFailedP3dLoadLeavesAnEmptyScene) {
   window.FileAnswers = {dir.File("bad.p3d")};
   W().MN_LoadCopyP3DFileClick();
   EXPECT_EQ(window.Log, (Lines{"file dialog Packed 3D object file|*.p3d", "status Parsing file...", "tree emptied",
-                               "message Error: Unable to load P3D file: " + dir.File("bad.p3d"), "file label none",
-                               "status Ready"}));
+                               "message Error: Unable to load P3D file: " + dir.File("bad.p3d") +
+                                   " (Invalid file format)",
+                               "file label none", "status Ready"}));
   EXPECT_EQ(report.Lines.back(), "Parsing file error, 3D object not loaded.");
   EXPECT_EQ(Scene().VertexCount, 0);
 
@@ -417,7 +419,8 @@ TEST_F(WorkbenchTest, CameraPathsInBothDirections) {
   W().MN_ClearSceneClick();
   window.FileAnswers = {dir.File("none.bin")};
   W().MN_SavelinebinarycamerapathClick();
-  EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Error, "Fail to save Camera Path.", TMessageButtons::Ok}));
+  EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Error, "Fail to save Camera Path. (the scene has no line)",
+                                              TMessageButtons::Ok}));
 }
 
 TEST_F(WorkbenchTest, SplitAFileInParts) {
@@ -431,7 +434,9 @@ TEST_F(WorkbenchTest, SplitAFileInParts) {
                                              TMessageButtons::Ok}));
   EXPECT_EQ(FileSystem::FileSize(dir.File("model_Part03.bin")), 22000);
   W().Splitfileinpartsof64kbyteClick();
-  EXPECT_EQ(window.Messages.at(1), (TMessage{TMessageKind::Error, "Unable to split the file.", TMessageButtons::Ok}));
+  EXPECT_EQ(window.Messages.at(1),
+            (TMessage{TMessageKind::Error, "Unable to split the file. (No such file or directory)",
+                      TMessageButtons::Ok}));
 }
 
 TEST_F(WorkbenchTest, SaveCaptureByFilter) {
@@ -446,7 +451,7 @@ TEST_F(WorkbenchTest, SaveCaptureByFilter) {
   EXPECT_TRUE(window.Messages.empty());
   window.FileAnswers = {dir.File("no/folder/scene")};
   W().MN_SaveCaptureClick();
-  EXPECT_EQ(window.MessageTexts(), Lines{"Unable to save scene capture"});
+  EXPECT_EQ(window.MessageTexts(), Lines{"Unable to save scene capture (No such file or directory)"});
 }
 
 }  // namespace

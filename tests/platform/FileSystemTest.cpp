@@ -1,0 +1,220 @@
+// Reads take regular files only and never wait on one; the atomic writer
+// keeps what the user had around the file it replaces.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "TestSupport.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadText;
+using testsupport::TempDir;
+using testsupport::WriteText;
+using testing::HasSubstr;
+
+std::vector<std::string> Listing(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct ReadCase {
+  const char* name;
+  // Makes the file to read in `dir` and gives its path.
+  std::function<std::string(const TempDir& dir)> make;
+  // The reason given, with the path put for "%".
+  std::string reason;
+  size_t limit = FileSystem::NoLimit;
+};
+
+std::string Placed(std::string text, const std::string& path) {
+  if (const size_t at = text.find('%'); at != std::string::npos) text.replace(at, 1, path);
+  return text;
+}
+
+class ReadRefusal : public testing::TestWithParam<ReadCase> {};
+
+// A FIFO with no writer would block an ordinary open for ever; each case
+// must answer at once, for whole files and texts alike.
+TEST_P(ReadRefusal, ReadsFailAtOnceWithTheReason) {
+  const ReadCase& c = GetParam();
+  TempDir dir;
+  const std::string path = c.make(dir);
+  std::vector<uint8_t> bytes{1, 2, 3};
+  std::string why;
+  EXPECT_FALSE(FileSystem::ReadFile(path, bytes, &why, c.limit));
+  EXPECT_EQ(why, Placed(c.reason, path));
+  EXPECT_TRUE(bytes.empty());
+  if (c.limit != FileSystem::NoLimit) return;
+  FileSystem::TFileBytes text;
+  why.clear();
+  EXPECT_FALSE(FileSystem::ReadText(path, text, 4, &why));
+  EXPECT_EQ(why, Placed(c.reason, path));
+  FileSystem::TInputFile in;
+  why.clear();
+  EXPECT_FALSE(in.Open(path, &why));
+  EXPECT_EQ(why, Placed(c.reason, path));
+}
+
+const ReadCase ReadCases[] = {
+    {"Fifo",
+     [](const TempDir& d) {
+       mkfifo(d.File("pipe.obj").c_str(), 0644);
+       return d.File("pipe.obj");
+     },
+     "% is not a regular file"},
+    {"Folder", [](const TempDir& d) { return d.Path().string(); }, "% is not a regular file"},
+    {"Device", [](const TempDir&) { return std::string("/dev/zero"); }, "% is not a regular file"},
+    {"Missing", [](const TempDir& d) { return d.File("none.obj"); }, "No such file or directory"},
+    {"OverTheLimit",
+     [](const TempDir& d) {
+       WriteText(d.File("big.ini"), std::string(11, 'x'));
+       return d.File("big.ini");
+     },
+     "% holds more than 10 bytes", 10},
+    // Its size reads as 0: only a read to the end finds that it is too long.
+    {"UnsizedOverTheLimit", [](const TempDir&) { return std::string("/proc/self/maps"); },
+     "% holds more than 10 bytes", 10},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ReadRefusal, testing::ValuesIn(ReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileSystemRead, AFileWhoseSizeReadsAsZeroIsReadToItsEnd) {
+  const std::string path = "/proc/self/status";
+  ASSERT_EQ(FileSystem::FileSize(path), 0);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(FileSystem::ReadFile(path, bytes));
+  EXPECT_THAT(std::string(bytes.begin(), bytes.end()), HasSubstr("\nPid:\t"));
+  FileSystem::TFileBytes text;
+  ASSERT_TRUE(FileSystem::ReadText(path, text, 1));
+  EXPECT_THAT(std::string(reinterpret_cast<const char*>(text.Storage.get()), text.Size), HasSubstr("\nPid:\t"));
+}
+
+// ---- writing ----
+
+const std::string Old = "old content\n";
+const std::string New = "new content, longer than the old\n";
+
+bool Write(const std::string& path, std::string* why = nullptr) {
+  return FileSystem::WriteFileAtomic(path, New.data(), New.size(), why);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(AtomicWriter, WritesThroughASymbolicLinkToItsTarget) {
+  TempDir dir;
+  fs::create_directory(dir.File("real"));
+  WriteText(dir.File("real/model.pdb"), Old);
+  fs::create_symlink("real/model.pdb", dir.File("link.pdb"));
+  fs::create_symlink("link.pdb", dir.File("link2.pdb"));
+  ASSERT_TRUE(Write(dir.File("link2.pdb")));
+  EXPECT_TRUE(fs::is_symlink(dir.File("link2.pdb")));
+  EXPECT_TRUE(fs::is_symlink(dir.File("link.pdb")));
+  EXPECT_EQ(ReadText(dir.File("real/model.pdb")), New);
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"link.pdb", "link2.pdb", "real"}));
+
+  // A dangling link makes the file it names.
+  fs::create_symlink("real/new.pdb", dir.File("dangling.pdb"));
+  ASSERT_TRUE(Write(dir.File("dangling.pdb")));
+  EXPECT_EQ(ReadText(dir.File("real/new.pdb")), New);
+}
+
+TEST(AtomicWriter, KeepsTheModeOfTheFileItReplacesAndGivesANewFileTheUsualOne) {
+  TempDir dir;
+  for (mode_t mode : {0600, 0640, 0755, 0604}) {
+    WriteText(dir.File("kept.bin"), Old);
+    chmod(dir.File("kept.bin").c_str(), mode);
+    ASSERT_TRUE(Write(dir.File("kept.bin")));
+    EXPECT_EQ(ModeOf(dir.File("kept.bin")), mode);
+  }
+  const mode_t mask = umask(022);
+  ASSERT_TRUE(Write(dir.File("fresh.bin")));
+  umask(mask);
+  EXPECT_EQ(ModeOf(dir.File("fresh.bin")), 0644u);
+}
+
+TEST(AtomicWriter, AHardLinkKeepsTheOldContent) {
+  TempDir dir;
+  WriteText(dir.File("model.pdb"), Old);
+  fs::create_hard_link(dir.File("model.pdb"), dir.File("other.pdb"));
+  ASSERT_TRUE(Write(dir.File("model.pdb")));
+  EXPECT_EQ(ReadText(dir.File("model.pdb")), New);
+  EXPECT_EQ(ReadText(dir.File("other.pdb")), Old);
+}
+
+// The temporary name is cut to fit, so every name the folder takes can be
+// written.
+TEST(AtomicWriter, NamesUpToTheLongestAFolderTakes) {
+  TempDir dir;
+  for (size_t length : {240, 248, 250, 255}) {
+    const std::string name = std::string(length - 4, 'n') + ".pdb";
+    WriteText(dir.File(name), Old);
+    std::string why;
+    ASSERT_TRUE(Write(dir.File(name), &why)) << length << ": " << why;
+    EXPECT_EQ(ReadText(dir.File(name)), New);
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{name});
+    fs::remove(dir.File(name));
+  }
+}
+
+TEST(AtomicWriter, RefusesAFifoAndAcceptsDevNull) {
+  TempDir dir;
+  const std::string fifo = dir.File("out.p3d");
+  mkfifo(fifo.c_str(), 0644);
+  std::string why;
+  EXPECT_FALSE(Write(fifo, &why));
+  EXPECT_EQ(why, fifo + " is not a regular file");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"out.p3d"});
+
+  fs::create_symlink("/dev/null", dir.File("null.pdb"));
+  EXPECT_TRUE(Write(dir.File("null.pdb")));
+  EXPECT_TRUE(Write("/dev/null"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// ---- several files as one ----
+
+TEST(StagedFiles, NothingTakesItsPlaceBeforeTheCommitNorAfterAFailure) {
+  TempDir dir;
+  WriteText(dir.File("a.bin"), Old);
+  fs::create_directory(dir.File("c.bin"));
+  {
+    FileSystem::TStagedFiles files;
+    std::string why;
+    ASSERT_TRUE(files.Add(dir.File("a.bin"), New.data(), New.size(), &why));
+    ASSERT_TRUE(files.Add(dir.File("b.bin"), New.data(), New.size(), &why));
+    EXPECT_EQ(ReadText(dir.File("a.bin")), Old);
+    EXPECT_FALSE(fs::exists(dir.File("b.bin")));
+    EXPECT_FALSE(files.Add(dir.File("c.bin"), New.data(), New.size(), &why));
+    EXPECT_EQ(why, "Is a directory");
+  }
+  EXPECT_EQ(ReadText(dir.File("a.bin")), Old);
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a.bin", "c.bin"}));
+
+  FileSystem::TStagedFiles files;
+  ASSERT_TRUE(files.Add(dir.File("a.bin"), New.data(), New.size(), nullptr));
+  ASSERT_TRUE(files.Add(dir.File("b.bin"), New.data(), New.size(), nullptr));
+  ASSERT_TRUE(files.Commit(nullptr));
+  EXPECT_EQ(ReadText(dir.File("a.bin")), New);
+  EXPECT_EQ(ReadText(dir.File("b.bin")), New);
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a.bin", "b.bin", "c.bin"}));
+}
+
+}  // namespace
