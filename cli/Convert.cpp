@@ -33,17 +33,18 @@ std::string OutputFormat(const ConvertOptions& options) {
 // The workbench command that writes each format.
 struct Target {
   const char* format;
-  bool (TWorkbench::*command)();
+  bool (*command)(TWorkbench&);
   // The three exports of the scene as objects explain a failure with
   // reasons of their own.
   bool objectExport;
 };
 
-const Target Targets[] = {{"pdb", &TWorkbench::MN_ExporttoPalmDBQVformatClick, true},
-                          {"bin", &TWorkbench::Exportloaded3Dobjecttobinaryfile1Click, true},
-                          {"q3d", &TWorkbench::MN_SaveToBinaryQVformatClick, true},
-                          {"p3d", &TWorkbench::MN_SaveCopyP3DFileClick, false},
-                          {"java", &TWorkbench::MN_SaveAsJavaClick, false}};
+const Target Targets[] = {
+    {"pdb", [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::PalmDatabase); }, true},
+    {"bin", [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::Binary); }, true},
+    {"q3d", [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::Q3D); }, true},
+    {"p3d", [](TWorkbench& bench) { return bench.SavePacked(); }, false},
+    {"java", [](TWorkbench& bench) { return bench.ExportJava(); }, false}};
 
 // What the export options dialog and the save dialogs answer.
 void AnswerDialogs(const ConvertOptions& options, DialogAnswers& answers) {
@@ -69,7 +70,7 @@ int RunConvert(const ConvertOptions& options) {
   session.answers.import = options.import;
   if (!session.Load(options.file)) return 1;
   AnswerDialogs(options, session.answers);
-  const bool done = (session.Bench().*target->command)();
+  const bool done = target->command(session.Bench());
   if (!done && target->objectExport) PrintExportFailure(session);
   return ExitStatus(done);
 }

@@ -26,8 +26,7 @@ int RunPack(const PackOptions& options) {
   session.answers.packFields = options.fields;
   TWorkbench& bench = session.Bench();
   bench.PackList().AddFiles(options.files);
-  const bool done = format == ".pdb" ? bench.MN_PackBinary3DfileintoPalmDatabaseClick()
-                                     : bench.MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click();
+  const bool done = bench.PackObjects(format == ".pdb" ? TPackTarget::PalmDatabase : TPackTarget::Binary);
   if (!done) PrintExportFailure(session);
   return ExitStatus(done);
 }

@@ -101,8 +101,8 @@ TModalResult Session::MessageBox(const TMessage& message) const {
 }
 
 bool Session::Load(const std::string& path) {
-  if (IsPackedScene(path)) return bench_.LoadP3DFile(path);
-  if (!bench_.OpenOBJFile(path)) return false;
+  if (IsPackedScene(path)) return bench_.LoadPacked(path);
+  if (!bench_.OpenModel(path)) return false;
   ReportMissingTextures(Scene(), bench_.ObjParser().MaterialParser, report_);
   return true;
 }

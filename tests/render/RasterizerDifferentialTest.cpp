@@ -48,8 +48,7 @@ public:
   }
 
   void Build(RenderScene& rs) {
-    T3DScene& s = rs.Scene();
-    s.RenderEnabled = false;
+    TRenderer& r = rs.Renderer();
     const int materials = Int(1, 4);
     for (int m = 0; m < materials; ++m) {
       if (Chance(0.6))
@@ -59,13 +58,12 @@ public:
     }
     const int elements = Int(1, 40);
     for (int i = 0; i < elements; ++i) AddElement(rs, materials);
-    s.DiffuseModel = Chance(0.5) ? dmInterpolated : dmFlat;
-    s.RenderMode = Chance(0.85) ? rmSolid : rmWired;
-    s.AmbientFixed = Chance(0.1) ? static_cast<int32_t>(random_()) : Int(0, 65536);
-    s.DiffuseFixed = Chance(0.1) ? static_cast<int32_t>(random_()) : Int(0, 65536);
+    r.DiffuseModel = Chance(0.5) ? dmInterpolated : dmFlat;
+    r.RenderMode = Chance(0.85) ? rmSolid : rmWired;
+    r.AmbientFixed = Chance(0.1) ? static_cast<int32_t>(random_()) : Int(0, 65536);
+    r.DiffuseFixed = Chance(0.1) ? static_cast<int32_t>(random_()) : Int(0, 65536);
     const T3DVector light = Vec(Uniform(-500, 500), Uniform(-500, 500), Uniform(-500, 500));
-    s.SetLight(&light, nullptr);
-    s.RenderEnabled = true;
+    r.SetLight(&light, nullptr);
   }
 
 private:
@@ -109,12 +107,12 @@ struct Frame {
   std::vector<int64_t> depths;
 };
 
-Frame Capture(const T3DScene& s) {
-  const TBitmap24& f = s.FrameBuffer;
+Frame Capture(const TRenderer& r) {
+  const TBitmap24& f = r.FrameBuffer;
   Frame frame;
   for (int y = 0; y < f.Height(); ++y)
     frame.pixels.insert(frame.pixels.end(), f.ScanLine(y), f.ScanLine(y) + 3 * f.Width());
-  if (s.RenderMode == rmSolid) frame.depths = s.ZBuffer;
+  if (r.RenderMode == rmSolid) frame.depths = r.ZBuffer;
   return frame;
 }
 
@@ -127,14 +125,14 @@ TEST(RasterizerDifferential, RandomScenesMatchTheReferenceBitForBit) {
     const int height = seed % 7 == 0 ? random.Int(1, 40) : random.Int(150, 320);
     RenderScene rs(width, height);
     random.Build(rs);
-    reference::Render(rs.Scene(), work);
-    const Frame plain = Capture(rs.Scene());
+    reference::Render(rs.Scene(), rs.Renderer(), work);
+    const Frame plain = Capture(rs.Renderer());
     // Both span loops: eight pixels at a time where the processor can, and
     // one at a time.
     for (bool wide : {true, false}) {
-      rs.Scene().SetWideSpans(wide);
+      rs.Renderer().SetWideSpans(wide);
       rs.Render();
-      const Frame fast = Capture(rs.Scene());
+      const Frame fast = Capture(rs.Renderer());
       ASSERT_TRUE(fast.pixels == plain.pixels) << "seed " << seed << (wide ? " wide" : " narrow");
       ASSERT_TRUE(fast.depths == plain.depths) << "seed " << seed << (wide ? " wide" : " narrow");
     }
@@ -158,22 +156,21 @@ TEST(RasterizerDifferential, IntensitiesAtEveryShadingLimitMatchTheReference) {
       for (bool textured : {true, false}) {
         RenderScene rs(64, 48);
         T3DScene& s = rs.Scene();
-        s.RenderEnabled = false;
+        TRenderer& r = rs.Renderer();
         auto bitmap = std::make_unique<TBitmap24>(16, 16);
         for (int k = 0; k < 256; ++k) bitmap->SetPixel(k % 16, k / 16, MakeColor(k, 255 - k, (k * 7) & 0xFF));
         const int material = textured ? rs.AddTexturedMaterial(std::move(bitmap)) : rs.AddMaterial(255, 128, 1);
         TElement& face = rs.AddFace({{2, 2}, {61, 2}, {61, 45}, {2, 45}}, material);
         rs.SetTexCoords(face, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
-        s.DiffuseModel = model;
-        s.AmbientFixed = intensity;  // the whole intensity: no diffuse light
-        s.DiffuseFixed = 0;
-        s.RenderEnabled = true;
-        reference::Render(s, work);
-        const Frame plain = Capture(s);
+        r.DiffuseModel = model;
+        r.AmbientFixed = intensity;  // the whole intensity: no diffuse light
+        r.DiffuseFixed = 0;
+        reference::Render(s, r, work);
+        const Frame plain = Capture(r);
         for (bool wide : {true, false}) {
-          s.SetWideSpans(wide);
+          r.SetWideSpans(wide);
           rs.Render();
-          const Frame fast = Capture(s);
+          const Frame fast = Capture(r);
           const std::string where = "intensity " + std::to_string(intensity) + (model == dmFlat ? " flat" : " smooth") +
                                     (textured ? " textured" : " plain") + (wide ? " wide" : " narrow");
           ASSERT_TRUE(fast.pixels == plain.pixels) << where;

@@ -6,17 +6,18 @@
 #include <cstdlib>
 
 #include "render/FixedPoint.h"
+#include "render/Renderer.h"
 #include "scene/Structure3D.h"
 
 namespace reference {
 namespace {
 
-using TScreenPoint = T3DScene::TScreenPoint;
+using TScreenPoint = TRenderer::TScreenPoint;
 __extension__ typedef __int128 Int128;
 
 // A projected vertex of the element being drawn.
 struct TProjectedVertex {
-  T3DScene::TScreenPoint Screen;
+  TRenderer::TScreenPoint Screen;
   int64_t Intensity = 0;  // 16.16, interpolated model only
   int64_t U = 0;          // texel column and row, textured faces only
   int64_t V = 0;
@@ -52,7 +53,7 @@ struct TWork {
 };
 
 
-using TScreenPoint = T3DScene::TScreenPoint;
+using TScreenPoint = TRenderer::TScreenPoint;
 __extension__ typedef __int128 Int128;
 
 // An index outside its array reads as the zero vector: a damaged element
@@ -76,10 +77,10 @@ const TMmapK* TextureOf(const TMaterial& material) {
   return &map;
 }
 
-int64_t Intensity(const T3DScene& scene, const T3DVector& normal) {
-  const double dot = DotProduct(normal, scene.LightDirection);
-  if (dot < 0) return scene.AmbientFixed;
-  return FixedPoint::TruncHeld(scene.DiffuseFixed * dot, FixedPoint::ValueLimit) + scene.AmbientFixed;
+int64_t Intensity(const TRenderer& renderer, const T3DVector& normal) {
+  const double dot = DotProduct(normal, renderer.LightDirection);
+  if (dot < 0) return renderer.AmbientFixed;
+  return FixedPoint::TruncHeld(renderer.DiffuseFixed * dot, FixedPoint::ValueLimit) + renderer.AmbientFixed;
 }
 
 struct TScreenBox {
@@ -102,10 +103,11 @@ struct TScreenBox {
 };
 
 // Projects every vertex of the element into the working storage.
-TScreenBox ProjectElement(const T3DScene& scene, const TElement& element, TProjectedVertex* projected) {
+TScreenBox ProjectElement(const T3DScene& scene, const TRenderer& renderer, const TElement& element,
+                          TProjectedVertex* projected) {
   TScreenBox box;
   for (int32_t k = 0; k < element.VertexCount; ++k) {
-    projected[k].Screen = scene.ProjectVertex(Entry(scene.Vertices, element.VertexIndexes[k]));
+    projected[k].Screen = renderer.ProjectVertex(Entry(scene.Vertices, element.VertexIndexes[k]));
     box.Add(projected[k].Screen, k);
   }
   return box;
@@ -339,7 +341,7 @@ void DrawSpan(const TEdgeRecord& left, const TEdgeRecord& right, int64_t xl, int
 // ---- polylines ----
 
 struct TDepthPen {
-  T3DScene& Scene;
+  TRenderer& Scene;
   int64_t Width, Height;
   int R, G, B;
 
@@ -401,31 +403,31 @@ void DrawDepthSegment(const TDepthPen& pen, const TScreenPoint& a, const TScreen
     DepthSegmentAlongX(pen, a, b);
 }
 
-void DrawElementWire(T3DScene& s, TWork& work, int32_t index) {
-  const TElement& element = *s.Elements[index];
+void DrawElementWire(const T3DScene& scene, TRenderer& s, TWork& work, int32_t index) {
+  const TElement& element = *scene.Elements[index];
   const int32_t n = element.VertexCount;
   const TProjectedVertex* p = work.Projected;
-  if (ProjectElement(s, element, work.Projected).Outside(s.ViewWidth, s.ViewHeight)) return;
+  if (ProjectElement(scene, s, element, work.Projected).Outside(s.ViewWidth, s.ViewHeight)) return;
   for (int32_t k = 0; k < n; ++k) DrawWireSegment(s.FrameBuffer, s.WireColor, p[k].Screen, p[(k + 1) % n].Screen);
 }
 
-void DrawFace(T3DScene& s, TWork& work, int32_t index) {
-  const TElement& element = *s.Elements[index];
+void DrawFace(const T3DScene& scene, TRenderer& s, TWork& work, int32_t index) {
+  const TElement& element = *scene.Elements[index];
   const int32_t n = element.VertexCount;
   TProjectedVertex* p = work.Projected;
-  const TScreenBox box = ProjectElement(s, element, p);
+  const TScreenBox box = ProjectElement(scene, s, element, p);
   if (box.Outside(s.ViewWidth, s.ViewHeight)) return;
 
-  const TMaterial& material = MaterialOf(s, element);
+  const TMaterial& material = MaterialOf(scene, element);
   const TMmapK* texture = TextureOf(material);
   TFaceStyle style{texture, TTexelSource(texture), s.DiffuseModel == dmInterpolated, Intensity(s, element.Normal),
                    static_cast<uint32_t>(material.Kd.R), static_cast<uint32_t>(material.Kd.G),
                    static_cast<uint32_t>(material.Kd.B), nullptr};
   if (style.Texture && !style.Interpolated) style.Shades = ShadeTable(work, style.FlatIntensity);
   for (int32_t k = 0; k < n; ++k) {
-    if (style.Interpolated) p[k].Intensity = Intensity(s, Entry(s.Normals, element.NormalIndexes[k]));
+    if (style.Interpolated) p[k].Intensity = Intensity(s, Entry(scene.Normals, element.NormalIndexes[k]));
     if (style.Texture) {
-      const T3DVector& tc = Entry(s.TexCoords, element.TexCoordIndexes[k]);
+      const T3DVector& tc = Entry(scene.TexCoords, element.TexCoordIndexes[k]);
       p[k].U = FixedPoint::TruncHeld((style.Texture->Width - 1) * tc.x, FixedPoint::ValueLimit);
       p[k].V = FixedPoint::TruncHeld((style.Texture->Height - 1) * tc.y, FixedPoint::ValueLimit);
     }
@@ -463,14 +465,14 @@ void DrawFace(T3DScene& s, TWork& work, int32_t index) {
   }
 }
 
-void DrawLine(T3DScene& s, int32_t index) {
-  const TElement& element = *s.Elements[index];
+void DrawLine(const T3DScene& scene, TRenderer& s, int32_t index) {
+  const TElement& element = *scene.Elements[index];
   if (element.VertexCount < 2) return;
-  const TMaterial& material = MaterialOf(s, element);
+  const TMaterial& material = MaterialOf(scene, element);
   const TDepthPen pen{s, s.ViewWidth, s.ViewHeight, material.Kd.R, material.Kd.G, material.Kd.B};
-  TScreenPoint p0 = s.ProjectVertex(Entry(s.Vertices, element.VertexIndexes[0]));
+  TScreenPoint p0 = s.ProjectVertex(Entry(scene.Vertices, element.VertexIndexes[0]));
   for (int32_t k = 1; k < element.VertexCount; ++k) {
-    const TScreenPoint p1 = s.ProjectVertex(Entry(s.Vertices, element.VertexIndexes[k]));
+    const TScreenPoint p1 = s.ProjectVertex(Entry(scene.Vertices, element.VertexIndexes[k]));
     TScreenBox box;
     box.Add(p0, 0);
     box.Add(p1, 1);
@@ -479,19 +481,19 @@ void DrawLine(T3DScene& s, int32_t index) {
   }
 }
 
-// The whole frame into the scene's own buffers, for a scene whose buffers
+// The whole frame into the renderer's buffers, for a renderer whose buffers
 // match its view.
-void Render(T3DScene& s, TWork& work) {
+void Render(const T3DScene& scene, TRenderer& s, TWork& work) {
   s.FrameBuffer.Fill(s.BackColor);
-  if (s.ElementCount <= 0) return;
+  if (scene.ElementCount <= 0) return;
   if (s.RenderMode == rmWired) {
-    for (int32_t i = 0; i < s.ElementCount; ++i) DrawElementWire(s, work, i);
+    for (int32_t i = 0; i < scene.ElementCount; ++i) DrawElementWire(scene, s, work, i);
   } else if (s.RenderMode == rmSolid) {
-    std::fill(s.ZBuffer.begin(), s.ZBuffer.end(), T3DScene::ZBufferClear);
-    for (int32_t i = 0; i < s.ElementCount; ++i)
-      if (s.Elements[i]->Kind == ekFace) DrawFace(s, work, i);
-    for (int32_t i = 0; i < s.ElementCount; ++i)
-      if (s.Elements[i]->Kind == ekLine) DrawLine(s, i);
+    std::fill(s.ZBuffer.begin(), s.ZBuffer.end(), TRenderer::ZBufferClear);
+    for (int32_t i = 0; i < scene.ElementCount; ++i)
+      if (scene.Elements[i]->Kind == ekFace) DrawFace(scene, s, work, i);
+    for (int32_t i = 0; i < scene.ElementCount; ++i)
+      if (scene.Elements[i]->Kind == ekLine) DrawLine(scene, s, i);
   }
 }
 
