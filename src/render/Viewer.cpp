@@ -163,7 +163,7 @@ void TViewer::BeginViewMove(unsigned heldButtons, int32_t x, int32_t y, int32_t,
   LastMouseX = x;
   LastMouseY = y;
   bool changed = WiredWhileMoving && (ApplyTo == atCamera || LightFollowsCamera) && Renderer.SetRenderMode(rmWired);
-  if (heldButtons & mbLeft && MouseMode == mmDepth) {
+  if ((heldButtons & mbLeft) && MouseMode == mmDepth) {
     // A press on the centre row or above it moves closer, below it away.
     const int32_t offset = y - zoneHeight / 2;
     const double depth = offset > 0 ? TargetDepth() + 10 : TargetDepth() - 10;

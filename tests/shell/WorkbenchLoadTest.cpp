@@ -206,6 +206,24 @@ TEST_F(WorkbenchTest, ClearEmptiesSceneTreeAndLabels) {
   EXPECT_EQ(Scene().MaterialCount, 1);
 }
 
+// A command that changes the picture shows it once, at its end, as the
+// command left scene and view; the others show nothing.
+TEST_F(WorkbenchTest, CommandsShowThePictureOnceAtTheirEnd) {
+  std::vector<std::pair<int32_t, double>> shown;  // elements and camera depth at each picture
+  W().Viewer().ResizeView(
+      [&](const TBitmap24&) { shown.emplace_back(Scene().ElementCount, W().Renderer().CamPosition.z); }, 40, 30);
+  ASSERT_EQ(shown.size(), 1u);
+  Load(WriteTriangleWithLine());
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], std::make_pair(2, Scene().MaxZ + W().Renderer().FocalDistance));
+  W().OptimizeVertices();
+  W().LoadPacked(dir.File("none.p3d"));  // refused: the old picture stays
+  EXPECT_EQ(shown.size(), 2u);
+  W().ClearScene();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[2].first, 0);
+}
+
 TEST_F(WorkbenchTest, OptimizeVerticesMovesTheProgressAndRebuildsTheTree) {
   Load(WriteTwoMaterialModel());
   W().OptimizeVertices();
