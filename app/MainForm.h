@@ -116,6 +116,26 @@ public:
   QAction* MN_Features;
   QAction* MN_About;
 
+  // ---- menu commands, each running its workbench operation ----
+  void MN_OpenObjFileClick();
+  void MN_SaveCopyP3DFileClick();
+  void MN_LoadCopyP3DFileClick();
+  void MN_SaveCaptureClick();
+  void MN_SaveAsJavaClick();
+  void MN_RemoveAllRecentFilesClick();
+  void ConfigRecentFileClick(const std::string& fileName);
+  void MN_ClearSceneClick();
+  void MN_OptimzeverticesClick();
+  void MN_ShowelementlistClick();
+  void MN_ExporttoPalmDBQVformatClick();
+  void Exportloaded3Dobjecttobinaryfile1Click();
+  void MN_SaveToBinaryQVformatClick();
+  void MN_PackBinary3DfileintoPalmDatabaseClick();
+  void MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click();
+  void MN_SavelinebinarycamerapathClick();
+  void MN_SaveREVERSEDlinebinarycamerapathClick();
+  void Splitfileinpartsof64kbyteClick();
+
   // ---- scene tree ----
   // Mirrors the tree data, which must stay alive until the next call.
   void ShowSceneTree(const TSceneTree& tree);
@@ -165,8 +185,7 @@ private:
   void OpenStartFile();
   void OpenFile(const QString& fileName, bool askImportOptions);
   // Runs a command, then shows what it changed in the view controls.
-  template <typename Result>
-  void Run(Result (TWorkbench::*command)());
+  void Run(const std::function<void()>& command);
   void TreeSceneContextMenu(const QPoint& position);
   void BuildLayout();
   QWidget* BuildTreePanel();

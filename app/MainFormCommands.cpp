@@ -106,23 +106,53 @@ void TMainForm::ConnectWorkbench() {
   bench.OnRecentFilesChange = [this] { ShowRecentFiles(); };
 }
 
-template <typename Result>
-void TMainForm::Run(Result (TWorkbench::*command)()) {
-  (Workbench.get()->*command)();
+void TMainForm::Run(const std::function<void()>& command) {
+  command();
   ShowViewControls();
 }
 
+void TMainForm::MN_OpenObjFileClick() { Run([this] { Workbench->ChooseAndOpenModel(); }); }
+void TMainForm::MN_SaveCopyP3DFileClick() { Run([this] { Workbench->SavePacked(); }); }
+void TMainForm::MN_LoadCopyP3DFileClick() { Run([this] { Workbench->ChooseAndLoadPacked(); }); }
+void TMainForm::MN_SaveCaptureClick() { Run([this] { Workbench->SaveCapture(); }); }
+void TMainForm::MN_SaveAsJavaClick() { Run([this] { Workbench->ExportJava(); }); }
+void TMainForm::MN_RemoveAllRecentFilesClick() { Run([this] { Workbench->ClearRecentFiles(); }); }
+void TMainForm::ConfigRecentFileClick(const std::string& fileName) {
+  Run([this, fileName] { Workbench->OpenRecentFile(fileName); });
+}
+void TMainForm::MN_ClearSceneClick() { Run([this] { Workbench->ClearScene(); }); }
+void TMainForm::MN_OptimzeverticesClick() { Run([this] { Workbench->OptimizeVertices(); }); }
+void TMainForm::MN_ShowelementlistClick() {
+  Workbench->ShowElementList(QLocale().decimalPoint().at(0).toLatin1());
+}
+void TMainForm::MN_ExporttoPalmDBQVformatClick() {
+  Run([this] { Workbench->ExportStream(TStreamTarget::PalmDatabase); });
+}
+void TMainForm::Exportloaded3Dobjecttobinaryfile1Click() {
+  Run([this] { Workbench->ExportStream(TStreamTarget::Binary); });
+}
+void TMainForm::MN_SaveToBinaryQVformatClick() { Run([this] { Workbench->ExportStream(TStreamTarget::Q3D); }); }
+void TMainForm::MN_PackBinary3DfileintoPalmDatabaseClick() {
+  Run([this] { Workbench->PackObjects(TPackTarget::PalmDatabase); });
+}
+void TMainForm::MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click() {
+  Run([this] { Workbench->PackObjects(TPackTarget::Binary); });
+}
+void TMainForm::MN_SavelinebinarycamerapathClick() { Run([this] { Workbench->SaveCameraPath(false); }); }
+void TMainForm::MN_SaveREVERSEDlinebinarycamerapathClick() { Run([this] { Workbench->SaveCameraPath(true); }); }
+void TMainForm::Splitfileinpartsof64kbyteClick() { Run([this] { Workbench->SplitFile(); }); }
+
 void TMainForm::ConnectMenu() {
-  auto command = [this](QAction* item, auto handler) {
-    connect(item, &QAction::triggered, this, [this, handler] { Run(handler); });
+  auto command = [this](QAction* item, void (TMainForm::*handler)()) {
+    connect(item, &QAction::triggered, this, handler);
   };
-  command(MN_OpenObjFile, &TWorkbench::MN_OpenObjFileClick);
-  command(MN_SaveCopyP3DFile, &TWorkbench::MN_SaveCopyP3DFileClick);
-  command(MN_LoadCopyP3DFile, &TWorkbench::MN_LoadCopyP3DFileClick);
-  connect(MN_Copytoclipboard, &QAction::triggered, this, &TMainForm::MN_CopytoclipboardClick);
-  command(MN_SaveCapture, &TWorkbench::MN_SaveCaptureClick);
-  command(MN_SaveAsJava, &TWorkbench::MN_SaveAsJavaClick);
-  command(MN_RemoveAllRecentFiles, &TWorkbench::MN_RemoveAllRecentFilesClick);
+  command(MN_OpenObjFile, &TMainForm::MN_OpenObjFileClick);
+  command(MN_SaveCopyP3DFile, &TMainForm::MN_SaveCopyP3DFileClick);
+  command(MN_LoadCopyP3DFile, &TMainForm::MN_LoadCopyP3DFileClick);
+  command(MN_Copytoclipboard, &TMainForm::MN_CopytoclipboardClick);
+  command(MN_SaveCapture, &TMainForm::MN_SaveCaptureClick);
+  command(MN_SaveAsJava, &TMainForm::MN_SaveAsJavaClick);
+  command(MN_RemoveAllRecentFiles, &TMainForm::MN_RemoveAllRecentFilesClick);
 
   auto setting = [this](QAction* item, bool TViewer::*value) {
     connect(item, &QAction::triggered, this, [this, value](bool checked) { Viewer().*value = checked; });
@@ -131,20 +161,18 @@ void TMainForm::ConnectMenu() {
   setting(MN_Wiredrenderingwhencameramoves, &TViewer::WiredWhileMoving);
   setting(MN_Invertcameramovement, &TViewer::InvertCamMovement);
   setting(MN_Zoomautoafterloadingfile, &TViewer::ZoomAutoAfterLoading);
-  command(MN_ClearScene, &TWorkbench::MN_ClearSceneClick);
-  command(MN_Optimzevertices, &TWorkbench::MN_OptimzeverticesClick);
-  connect(MN_Showelementlist, &QAction::triggered, this,
-          [this] { Workbench->MN_ShowelementlistClick(QLocale().decimalPoint().at(0).toLatin1()); });
+  command(MN_ClearScene, &TMainForm::MN_ClearSceneClick);
+  command(MN_Optimzevertices, &TMainForm::MN_OptimzeverticesClick);
+  command(MN_Showelementlist, &TMainForm::MN_ShowelementlistClick);
 
-  command(MN_ExporttoPalmDBQVformat, &TWorkbench::MN_ExporttoPalmDBQVformatClick);
-  command(Exportloaded3Dobjecttobinaryfile1, &TWorkbench::Exportloaded3Dobjecttobinaryfile1Click);
-  command(MN_SaveToBinaryQVformat, &TWorkbench::MN_SaveToBinaryQVformatClick);
-  command(MN_PackBinary3DfileintoPalmDatabase, &TWorkbench::MN_PackBinary3DfileintoPalmDatabaseClick);
-  command(PackQ3D3Dfilestobinaryfilebinary,
-          &TWorkbench::MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click);
-  command(MN_Savelinebinarycamerapath, &TWorkbench::MN_SavelinebinarycamerapathClick);
-  command(MN_SaveREVERSEDlinebinarycamerapath, &TWorkbench::MN_SaveREVERSEDlinebinarycamerapathClick);
-  command(Splitfileinpartsof64kbyte, &TWorkbench::Splitfileinpartsof64kbyteClick);
+  command(MN_ExporttoPalmDBQVformat, &TMainForm::MN_ExporttoPalmDBQVformatClick);
+  command(Exportloaded3Dobjecttobinaryfile1, &TMainForm::Exportloaded3Dobjecttobinaryfile1Click);
+  command(MN_SaveToBinaryQVformat, &TMainForm::MN_SaveToBinaryQVformatClick);
+  command(MN_PackBinary3DfileintoPalmDatabase, &TMainForm::MN_PackBinary3DfileintoPalmDatabaseClick);
+  command(PackQ3D3Dfilestobinaryfilebinary, &TMainForm::MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click);
+  command(MN_Savelinebinarycamerapath, &TMainForm::MN_SavelinebinarycamerapathClick);
+  command(MN_SaveREVERSEDlinebinarycamerapath, &TMainForm::MN_SaveREVERSEDlinebinarycamerapathClick);
+  command(Splitfileinpartsof64kbyte, &TMainForm::Splitfileinpartsof64kbyteClick);
 
   connect(MN_Features, &QAction::triggered, this, [this] { Prompts.Exec(*Forms.FormInfos); });
   connect(MN_About, &QAction::triggered, this, [this] { Prompts.Exec(*Forms.FormAbout); });
@@ -162,10 +190,8 @@ void TMainForm::ShowRecentFiles() {
   for (const std::string& fileName : Workbench->RecentFiles().Entries()) {
     // "&" would mark a shortcut letter in a menu caption.
     QString caption = QString::fromStdString(fileName).replace("&", "&&");
-    connect(MN_RecentFiles->addAction(caption), &QAction::triggered, this, [this, fileName] {
-      Workbench->ConfigRecentFileClick(fileName);
-      ShowViewControls();
-    });
+    connect(MN_RecentFiles->addAction(caption), &QAction::triggered, this,
+            [this, fileName] { ConfigRecentFileClick(fileName); });
   }
 }
 
@@ -218,10 +244,10 @@ void TMainForm::OpenDroppedFile(const QString& fileName) { OpenFile(fileName, tr
 void TMainForm::OpenFile(const QString& fileName, bool askImportOptions) {
   const std::string name = fileName.toStdString();
   if (FormatTable::ModelReader(name) == TFormat::PackedScene) {
-    Workbench->LoadP3DFile(name);
+    Workbench->LoadPacked(name);
   } else {
     PresetImportOptions = !askImportOptions;
-    Workbench->OpenOBJFile(name);
+    Workbench->OpenModel(name);
   }
   ShowViewControls();
 }

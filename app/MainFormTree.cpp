@@ -60,4 +60,4 @@ void TMainForm::PopupMenuTreeScenePopup() {
   }
 }
 
-void TMainForm::PMN_ViewtextureClick() { Workbench->PMN_ViewtextureClick(NodeOf(SelectedTreeNode)); }
+void TMainForm::PMN_ViewtextureClick() { Workbench->ViewTexture(NodeOf(SelectedTreeNode)); }

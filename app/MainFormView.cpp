@@ -15,6 +15,7 @@
 #include "DrawingZone.h"
 #include "MainForm.h"
 #include "UserPrompts.h"
+#include "render/Renderer.h"
 #include "render/Viewer.h"
 
 namespace {
@@ -37,21 +38,19 @@ void PaintSample(QWidget& sample, const QColor& color) {
 }  // namespace
 
 void TMainForm::ConnectDrawingZone() {
-  DrawingZone->SetFrame(&Workbench->Scene().FrameBuffer);
+  DrawingZone->SetFrame(&Workbench->Renderer().FrameBuffer);
   // The finished picture is shown at the next paint; a burst of pictures
   // between two paints costs one paint.
   DrawingZone->OnResize = [this](int width, int height) {
-    Viewer().PanelZoneResize([this](const TBitmap24&) { DrawingZone->update(); }, width, height);
+    Viewer().ResizeView([this](const TBitmap24&) { DrawingZone->update(); }, width, height);
   };
   DrawingZone->OnMouseDown = [this](Qt::MouseButtons buttons, QPoint at) {
-    Viewer().DrawingZoneMouseDown(HeldButtons(buttons), at.x(), at.y(), DrawingZone->width(),
-                                  DrawingZone->height());
+    Viewer().BeginViewMove(HeldButtons(buttons), at.x(), at.y(), DrawingZone->width(), DrawingZone->height());
   };
   DrawingZone->OnMouseMove = [this](Qt::MouseButtons buttons, QPoint at) {
-    Viewer().DrawingZoneMouseMove(HeldButtons(buttons), at.x(), at.y(), DrawingZone->width(),
-                                  DrawingZone->height());
+    Viewer().MoveView(HeldButtons(buttons), at.x(), at.y(), DrawingZone->width(), DrawingZone->height());
   };
-  DrawingZone->OnMouseUp = [this](Qt::MouseButtons, QPoint) { Viewer().DrawingZoneMouseUp(); };
+  DrawingZone->OnMouseUp = [this](Qt::MouseButtons, QPoint) { Viewer().EndViewMove(); };
 }
 
 void TMainForm::ConnectViewControls() {
@@ -91,8 +90,8 @@ void TMainForm::ShowViewControls() {
 }
 
 void TMainForm::ShowColorSamples() {
-  PaintSample(*PrevBackColor, ToQColor(Workbench->Scene().BackColor));
-  PaintSample(*PrevWireColor, ToQColor(Workbench->Scene().WireColor));
+  PaintSample(*PrevBackColor, ToQColor(Workbench->Renderer().BackColor));
+  PaintSample(*PrevWireColor, ToQColor(Workbench->Renderer().WireColor));
 }
 
 void TMainForm::BTcmdFreezeClick() { Viewer().SetMouseMode(mmFreeze); }
@@ -110,26 +109,26 @@ void TMainForm::RBCameraClick() { Viewer().SetApplyTo(atCamera); }
 
 void TMainForm::RBlightClick() { Viewer().SetApplyTo(atLight); }
 
-void TMainForm::CBPixelPerUnitChange(int itemIndex) { Viewer().CBPixelPerUnitChange(itemIndex); }
+void TMainForm::CBPixelPerUnitChange(int itemIndex) { Viewer().SetPixelPerUnitItem(itemIndex); }
 
 void TMainForm::TBAmbiantLightChange(int position) {
-  Viewer().TBAmbiantLightChange(position);
+  Viewer().SetAmbientLevel(position);
   LBAmbiantLight->setText(QString::fromStdString(Viewer().Controls.LBAmbiantLightCaption));
 }
 
 void TMainForm::TBDiffuseLightChange(int position) {
-  Viewer().TBDiffuseLightChange(position);
+  Viewer().SetDiffuseLevel(position);
   LBDiffuseLight->setText(QString::fromStdString(Viewer().Controls.LBDiffuseLightCaption));
 }
 
-void TMainForm::CBDiffuseLightModelChange(int itemIndex) { Viewer().CBDiffuseLightModelChange(itemIndex); }
+void TMainForm::CBDiffuseLightModelChange(int itemIndex) { Viewer().SetDiffuseModelItem(itemIndex); }
 
 void TMainForm::BTBackColorClick() {
   std::optional<QColor> color = Prompts.Color(this, LastChosenColor);
   if (!color) return;
   LastChosenColor = *color;
   PaintSample(*PrevBackColor, *color);
-  Viewer().BackColorChosen(ToTColor(*color));
+  Viewer().SetBackColor(ToTColor(*color));
 }
 
 void TMainForm::BTWireColorClick() {
@@ -137,11 +136,11 @@ void TMainForm::BTWireColorClick() {
   if (!color) return;
   LastChosenColor = *color;
   PaintSample(*PrevWireColor, *color);
-  Viewer().WireColorChosen(ToTColor(*color));
+  Viewer().SetWireColor(ToTColor(*color));
 }
 
 void TMainForm::MN_CopytoclipboardClick() {
-  const TBitmap24& frame = Workbench->Scene().FrameBuffer;
+  const TBitmap24& frame = Workbench->Renderer().FrameBuffer;
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (frame.Empty() || !clipboard) {
     Prompts.Tell(this, TMessageKind::Error, "Unable to copy to clipboard");

@@ -121,14 +121,15 @@ template <typename Optimize>
 void Run(benchmark::State& state, BenchScene& bench, Optimize optimize) {
   T3DScene& scene = bench.Scene();
   int64_t progress = 0;
-  scene.OnOptimizationStart = [&](T3DScene&, int32_t, int32_t) { ++progress; };
-  scene.OnOptimizationProgress = [&](T3DScene&, int32_t) { ++progress; };
+  TOptimizerEvents events;
+  events.OnOptimizationStart = [&](int32_t, int32_t) { ++progress; };
+  events.OnOptimizationProgress = [&](int32_t) { ++progress; };
   VectorReport report;
   for (auto _ : state) {
     state.PauseTiming();
     bench.Restore();
     state.ResumeTiming();
-    optimize(scene, report);
+    optimize(scene, report, events);
     benchmark::DoNotOptimize(scene.TexCoordCount);
   }
   state.counters["texcoords_left"] = scene.TexCoordCount;
@@ -136,8 +137,12 @@ void Run(benchmark::State& state, BenchScene& bench, Optimize optimize) {
   benchmark::DoNotOptimize(progress);
 }
 
-void Fast(T3DScene& scene, Report& report) { scene.OptimizeVertices(report); }
-void Literal(T3DScene& scene, Report& report) { reference::OptimizeVertices(scene, report); }
+void Fast(T3DScene& scene, Report& report, const TOptimizerEvents& events) {
+  OptimizeVertices(scene, report, events);
+}
+void Literal(T3DScene& scene, Report& report, const TOptimizerEvents& events) {
+  reference::OptimizeVertices(scene, report, events);
+}
 
 void BM_FastCapacity(benchmark::State& state) { Run(state, CapacityScene(), Fast); }
 void BM_FastSmall(benchmark::State& state) { Run(state, SmallScene(), Fast); }

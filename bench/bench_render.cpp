@@ -22,16 +22,17 @@ const char* ModeName(int mode) {
 
 struct Bench {
   std::unique_ptr<T3DScene> scene = std::make_unique<T3DScene>();
-  TViewer viewer{*scene};
+  TRenderer renderer;
+  TViewer viewer{renderer, *scene};
 
   Bench(int width, int height) {
     viewer.InitCamera();
-    scene->SetViewport(nullptr, width, height);
+    renderer.SetViewport(width, height);
   }
 
   void SetMode(int mode) {
-    scene->SetDiffuseModel(mode == SolidInterpolated ? dmInterpolated : dmFlat);
-    scene->SetRenderMode(mode == Wired ? rmWired : rmSolid);
+    renderer.SetDiffuseModel(mode == SolidInterpolated ? dmInterpolated : dmFlat);
+    renderer.SetRenderMode(mode == Wired ? rmWired : rmSolid);
   }
 };
 
@@ -54,7 +55,6 @@ std::unique_ptr<TBitmap24> Checker(int size) {
 // with gently varying vertex normals.
 void BuildCapacityScene(Bench& b, int width, int height) {
   T3DScene& s = *b.scene;
-  s.RenderEnabled = false;
   s.AddMaterial("checker");
   TMmapK& map = s.CurrentMaterial->MapKd;
   map.Bitmap = Checker(256);
@@ -85,24 +85,23 @@ void BuildCapacityScene(Bench& b, int width, int height) {
         e.ComputeNormal();
       }
     }
-  s.RenderEnabled = true;
 }
 
 void RenderFrames(benchmark::State& state, Bench& b) {
   b.SetMode(static_cast<int>(state.range(2)));
   state.SetLabel(ModeName(static_cast<int>(state.range(2))));
   for (auto _ : state) {
-    b.scene->Render();
-    benchmark::DoNotOptimize(b.scene->FrameBuffer.Bits());
+    b.renderer.Render(*b.scene);
+    benchmark::DoNotOptimize(b.renderer.FrameBuffer.Bits());
   }
 }
 
 void BM_ClearBuffers(benchmark::State& state) {
   Bench b(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  T3DScene& s = *b.scene;
+  TRenderer& s = b.renderer;
   for (auto _ : state) {
     s.FrameBuffer.Fill(s.BackColor);
-    std::fill(s.ZBuffer.begin(), s.ZBuffer.end(), T3DScene::ZBufferClear);
+    std::fill(s.ZBuffer.begin(), s.ZBuffer.end(), TRenderer::ZBufferClear);
     benchmark::DoNotOptimize(s.FrameBuffer.Bits());
     benchmark::DoNotOptimize(s.ZBuffer.data());
   }
@@ -121,7 +120,7 @@ void BM_CapacitySceneOnePixelSpans(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   Bench b(width, height);
   BuildCapacityScene(b, width, height);
-  b.scene->SetWideSpans(false);
+  b.renderer.SetWideSpans(false);
   RenderFrames(state, b);
 }
 

@@ -20,8 +20,7 @@ int RunCampath(const CampathOptions& options) {
   if (!session.Load(options.file)) return 1;
   session.answers.nextFile = options.out;
   TWorkbench& bench = session.Bench();
-  return ExitStatus(options.reversed ? bench.MN_SaveREVERSEDlinebinarycamerapathClick()
-                                     : bench.MN_SavelinebinarycamerapathClick());
+  return ExitStatus(bench.SaveCameraPath(options.reversed));
 }
 
 Action Setup(CLI::App& app) {

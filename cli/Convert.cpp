@@ -35,17 +35,18 @@ std::string OutputFormat(const ConvertOptions& options) {
 // The workbench command that writes each format.
 struct Target {
   TFormat format;
-  bool (TWorkbench::*command)();
+  bool (*command)(TWorkbench&);
   // The three exports of the scene as objects explain a failure with
   // reasons of their own.
   bool objectExport;
 };
 
-const Target Targets[] = {{TFormat::PalmDatabase, &TWorkbench::MN_ExporttoPalmDBQVformatClick, true},
-                          {TFormat::StreamFile, &TWorkbench::Exportloaded3Dobjecttobinaryfile1Click, true},
-                          {TFormat::SingleObject, &TWorkbench::MN_SaveToBinaryQVformatClick, true},
-                          {TFormat::PackedScene, &TWorkbench::MN_SaveCopyP3DFileClick, false},
-                          {TFormat::JavaSource, &TWorkbench::MN_SaveAsJavaClick, false}};
+const Target Targets[] = {
+    {TFormat::PalmDatabase, [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::PalmDatabase); }, true},
+    {TFormat::StreamFile, [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::Binary); }, true},
+    {TFormat::SingleObject, [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::Q3D); }, true},
+    {TFormat::PackedScene, [](TWorkbench& bench) { return bench.SavePacked(); }, false},
+    {TFormat::JavaSource, [](TWorkbench& bench) { return bench.ExportJava(); }, false}};
 
 // "pdb, bin, q3d, p3d, java", as --format takes them.
 std::string FormatWords() {
@@ -80,7 +81,7 @@ int RunConvert(const ConvertOptions& options) {
   session.answers.import = options.import;
   if (!session.Load(options.file)) return 1;
   AnswerDialogs(options, session.answers);
-  const bool done = (session.Bench().*target->command)();
+  const bool done = target->command(session.Bench());
   if (!done && target->objectExport) PrintExportFailure(session);
   return ExitStatus(done);
 }

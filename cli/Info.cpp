@@ -123,7 +123,7 @@ int RunInfo(const InfoOptions& options) {
   if (!session.Load(options.file)) return 1;
   // The optimizer starts a report of its own.
   const std::vector<std::string> loadReport = session.ReportLines();
-  if (options.optimized) session.Bench().MN_OptimzeverticesClick();
+  if (options.optimized) session.Bench().OptimizeVertices();
   const Json info = Describe(options.file, session.Scene(), loadReport);
   if (options.json)
     std::cout << info.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';

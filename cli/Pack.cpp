@@ -26,8 +26,8 @@ int RunPack(const PackOptions& options) {
   session.answers.packFields = options.fields;
   TWorkbench& bench = session.Bench();
   bench.PackList().AddFiles(options.files);
-  const bool done = target->Format == TFormat::PalmDatabase ? bench.MN_PackBinary3DfileintoPalmDatabaseClick()
-                                     : bench.MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click();
+  const bool done = bench.PackObjects(target->Format == TFormat::PalmDatabase ? TPackTarget::PalmDatabase
+                                                                              : TPackTarget::Binary);
   if (!done) PrintExportFailure(session);
   return ExitStatus(done);
 }

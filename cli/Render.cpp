@@ -48,25 +48,23 @@ bool WritePicture(const std::string& path, TFormat format, const TBitmap24& fram
   return ImageFile::WritePNG(path, frame, &error);
 }
 
-// The view the load has set, then each option given on top of it; drawn
-// once.
+// The view the load has set, then each option given on top of it; the
+// last drawing shows them all.
 void SetView(TViewer& viewer, const RenderOptions& o) {
-  T3DScene& scene = viewer.Scene;
-  scene.RenderEnabled = false;
-  if (o.ppu) scene.SetPixelPerUnit(*o.ppu);
-  if (o.background) scene.SetBackColor(*o.background);
-  if (o.wireColor) scene.WireColor = *o.wireColor;
-  if (o.ambient) scene.SetAmbientLevel(*o.ambient);
-  if (o.diffuse) scene.SetDiffuseLevel(*o.diffuse);
-  if (o.model) scene.SetDiffuseModel(*o.model);
-  if (o.mode) scene.SetRenderMode(*o.mode);
+  TRenderer& renderer = viewer.Renderer;
+  if (o.ppu) renderer.SetPixelPerUnit(*o.ppu);
+  if (o.background) renderer.SetBackColor(*o.background);
+  if (o.wireColor) renderer.WireColor = *o.wireColor;
+  if (o.ambient) renderer.SetAmbientLevel(*o.ambient);
+  if (o.diffuse) renderer.SetDiffuseLevel(*o.diffuse);
+  if (o.model) renderer.SetDiffuseModel(*o.model);
+  if (o.mode) renderer.SetRenderMode(*o.mode);
   if (o.depth) viewer.CamDepthChange(*o.depth);
   if (o.yaw || o.pitch) viewer.CamAngleChange(o.yaw.value_or(viewer.CamYaw), o.pitch.value_or(viewer.CamPitch));
   if (o.lightDepth) viewer.LightDepthChange(*o.lightDepth);
   if (o.lightYaw || o.lightPitch)
     viewer.LightAngleChange(o.lightYaw.value_or(viewer.LightYaw), o.lightPitch.value_or(viewer.LightPitch));
-  scene.RenderEnabled = true;
-  scene.Render();
+  viewer.Redraw();
 }
 
 int RunRender(const RenderOptions& options) {
@@ -84,11 +82,11 @@ int RunRender(const RenderOptions& options) {
   }
   Session session;
   session.answers.import = options.import;
-  session.Scene().SetViewport(nullptr, size->first, size->second);
+  session.Bench().Renderer().SetViewport(size->first, size->second);
   if (!session.Load(options.file)) return 1;
   SetView(session.Bench().Viewer(), options);
   std::string why;
-  if (!WritePicture(options.out, picture->Format, session.Scene().FrameBuffer, why)) {
+  if (!WritePicture(options.out, picture->Format, session.Bench().Renderer().FrameBuffer, why)) {
     std::cerr << WithReason("Unable to write the picture " + options.out, why) << '\n';
     return 1;
   }

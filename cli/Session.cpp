@@ -93,8 +93,8 @@ TModalResult Session::MessageBox(const TMessage& message) const {
 }
 
 bool Session::Load(const std::string& path) {
-  if (FormatTable::ModelReader(path) == TFormat::PackedScene) return bench_.LoadP3DFile(path);
-  if (!bench_.OpenOBJFile(path)) return false;
+  if (FormatTable::ModelReader(path) == TFormat::PackedScene) return bench_.LoadPacked(path);
+  if (!bench_.OpenModel(path)) return false;
   ReportMissingTextures(Scene(), bench_.ObjParser().MaterialParser, report_);
   return true;
 }

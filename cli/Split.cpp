@@ -9,7 +9,7 @@ namespace {
 int RunSplit(const std::string& file) {
   Session session;
   session.answers.nextFile = file;
-  return ExitStatus(session.Bench().Splitfileinpartsof64kbyteClick());
+  return ExitStatus(session.Bench().SplitFile());
 }
 
 Action Setup(CLI::App& app) {

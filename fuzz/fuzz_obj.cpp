@@ -47,10 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string input = fuzz::ScratchDir() + "model.obj";
   static const bool ready = (fuzz::WriteTextures(), true);
   static T3DScene scene;
+  static TRenderer renderer;
   static TObjParser parser;
   static TViewer viewer = [] {
-    scene.SetViewport(nullptr, 32, 24);
-    return TViewer(scene);
+    renderer.SetViewport(32, 24);
+    return TViewer(renderer, scene);
   }();
   (void)ready;
 
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parser.ReverseU = (size & 2) != 0;
   const bool ok = parser.ParseFile(input, scene);
   parser.ReleaseText();
-  if (ok == !parser.ErrorMessage.empty() || !scene.RenderEnabled) std::abort();
+  if (ok == !parser.ErrorMessage.empty()) std::abort();
   if (!ok) {
     if (scene.VertexCount != 0 || scene.ElementCount != 0 || scene.MaterialCount != 1) std::abort();
     return 0;
@@ -72,6 +73,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scene.HasTexCoordsBelowZero();
   scene.HasTexCoordsAboveOne();
   viewer.ViewLoadedScene();
-  scene.Render();
   return 0;
 }

@@ -20,21 +20,20 @@ constexpr int W = TFormAbout::PictureWidth;
 constexpr int H = TFormAbout::PictureHeight;
 
 // The model seen from a little above and to the side, lit from the upper left.
-bool RenderModel(const char* model, T3DScene& scene) {
+bool RenderModel(const char* model, T3DScene& scene, TRenderer& renderer) {
   TObjParser parser;
   if (!parser.ParseFile(model, scene)) {
     std::fprintf(stderr, "%s: %s\n", model, parser.ErrorMessage.c_str());
     return false;
   }
-  TViewer viewer(scene);
-  scene.SetViewport(nullptr, W, H - 140);
-  scene.SetPixelPerUnit(50);
+  TViewer viewer(renderer, scene);
+  renderer.SetViewport(W, H - 140);
+  renderer.SetPixelPerUnit(50);
   viewer.ViewLoadedScene();
-  scene.SetDiffuseModel(dmInterpolated);
+  renderer.SetDiffuseModel(dmInterpolated);
   viewer.SetAmbiantLightPosition(3);
   viewer.CamAngleChange(0.55, -0.45);
   viewer.LightAngleChange(-0.9, -0.7);
-  scene.Render();
   return true;
 }
 
@@ -57,11 +56,11 @@ QImage Backdrop() {
 }
 
 // Copies the pixels the model covers, as the z-buffer tells.
-void PutModel(const T3DScene& scene, QImage& picture, int top) {
-  for (int y = 0; y < scene.ViewHeight; ++y) {
-    const uint8_t* row = scene.FrameBuffer.ScanLine(y);
-    for (int x = 0; x < scene.ViewWidth; ++x) {
-      if (scene.ZBuffer[static_cast<size_t>(y) * scene.ViewWidth + x] == T3DScene::ZBufferClear) continue;
+void PutModel(const TRenderer& renderer, QImage& picture, int top) {
+  for (int y = 0; y < renderer.ViewHeight; ++y) {
+    const uint8_t* row = renderer.FrameBuffer.ScanLine(y);
+    for (int x = 0; x < renderer.ViewWidth; ++x) {
+      if (renderer.ZBuffer[static_cast<size_t>(y) * renderer.ViewWidth + x] == TRenderer::ZBufferClear) continue;
       picture.setPixel(x, y + top, qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
     }
   }
@@ -99,9 +98,10 @@ int main(int argc, char* argv[]) {
   }
   if (!Glyphs::AppIconPixmap(256).save(QString::fromLocal8Bit(argv[1]), "PNG")) return 1;
   T3DScene scene;
-  if (!RenderModel(argv[3], scene)) return 1;
+  TRenderer renderer;
+  if (!RenderModel(argv[3], scene, renderer)) return 1;
   QImage about = Backdrop();
-  PutModel(scene, about, 104);
+  PutModel(renderer, about, 104);
   Caption(about);
   return about.save(QString::fromLocal8Bit(argv[2]), "PNG") ? 0 : 1;
 }

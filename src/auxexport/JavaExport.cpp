@@ -2,6 +2,8 @@
 // class of an applet, rebuild the object there. The applet draws triangles
 // only, so only scenes of faces of at most three vertices are exported.
 // The comments of the text are French and written in Windows-1252.
+#include "auxexport/JavaExport.h"
+
 #include <strings.h>
 
 #include <cstdint>
@@ -158,21 +160,22 @@ int32_t TJavaSource::TextureIndex(const TMaterial& material) const {
 
 }  // namespace
 
-int32_t T3DScene::ExportToJava(const std::string& fileName, const std::string& prefix) {
-  JavaExportMessage.clear();
-  if (ElementCount < 1) return -1;
-  for (int32_t e = 0; e < ElementCount; ++e) {
-    if (Elements[e]->Kind != ekFace) return -1;
-    if (Elements[e]->VertexCount > 3) {
-      JavaExportMessage = NotTriangular;
+int32_t ExportToJava(const T3DScene& scene, const std::string& fileName, const std::string& prefix,
+                     std::string& message) {
+  message.clear();
+  if (scene.ElementCount < 1) return -1;
+  for (int32_t e = 0; e < scene.ElementCount; ++e) {
+    if (scene.Elements[e]->Kind != ekFace) return -1;
+    if (scene.Elements[e]->VertexCount > 3) {
+      message = NotTriangular;
       return -1;
     }
   }
   std::string text;
-  for (const std::string& line : TJavaSource(*this, prefix).Build()) text += line + "\r\n";
+  for (const std::string& line : TJavaSource(scene, prefix).Build()) text += line + "\r\n";
   const std::string path = FileSystem::ChangeFileExt(fileName, ".java");
   std::string why;
   if (!FileSystem::WriteFileAtomic(path, text.data(), text.size(), &why))
     throw EFileError("Cannot create file \"" + path + "\". " + why);
-  return ElementCount;
+  return scene.ElementCount;
 }

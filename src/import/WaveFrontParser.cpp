@@ -33,7 +33,6 @@ bool TObjParser::ParseFile(const std::string& fileName, T3DScene& scene) {
   Scene = &scene;
   bool ok = false;
   try {
-    scene.RenderEnabled = false;
     ZeroBox(scene);
     LoadText(fileName);
     ErrorMessage.clear();
@@ -67,7 +66,6 @@ bool TObjParser::ParseFile(const std::string& fileName, T3DScene& scene) {
     }
   }
   MaterialParser.ReleaseText();
-  scene.RenderEnabled = true;
   return ok;
 }
 

@@ -169,7 +169,6 @@ void TOptimizedParser::WriteElements(ByteStream& stream) const {
 
 bool TOptimizedParser::LoadFromFile(const std::string& fileName, T3DScene& scene) {
   Scene = &scene;
-  scene.RenderEnabled = false;
   try {
     scene.Clear();
     FileDir = FileSystem::FileDir(fileName);
@@ -186,12 +185,10 @@ bool TOptimizedParser::LoadFromFile(const std::string& fileName, T3DScene& scene
     ReadFaces(stream);
     ReadLines(stream);
     FinishLoad();
-    scene.RenderEnabled = true;
     return true;
   } catch (const std::exception& e) {
     FailureReason = dynamic_cast<const EStreamError*>(&e) ? "The file ends inside a record" : e.what();
     scene.Clear();
-    scene.RenderEnabled = true;
     return false;
   }
 }

@@ -41,7 +41,10 @@ private:
   std::vector<uint8_t> data_;
 };
 
-// Window colour channels, red in the low byte.
+// Window colour, red in the low byte.
+using TColor = uint32_t;
+
+// Window colour channels.
 inline constexpr uint32_t MakeColor(int r, int g, int b) {
   return static_cast<uint32_t>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }

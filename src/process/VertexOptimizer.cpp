@@ -14,6 +14,8 @@
 #include <span>
 #include <vector>
 
+#include "process/VertexOptimizer.h"
+
 #include "platform/MessagePump.h"
 #include "platform/Report.h"
 #include "scene/Structure3D.h"
@@ -35,12 +37,12 @@ constexpr TChannel TexCoordChannel{&T3DScene::TexCoords, &T3DScene::TexCoordCoun
 constexpr TChannel NormalChannel{&T3DScene::Normals, &T3DScene::NormalCount, &TElement::NormalIndexes,
                                  &TElement::HasNormals};
 
-void FireStart(T3DScene& scene, int32_t min, int32_t max) {
-  if (scene.OnOptimizationStart) scene.OnOptimizationStart(scene, min, max);
+void FireStart(const TOptimizerEvents& events, int32_t min, int32_t max) {
+  if (events.OnOptimizationStart) events.OnOptimizationStart(min, max);
 }
 
-void FireProgress(T3DScene& scene, int32_t position) {
-  if (scene.OnOptimizationProgress) scene.OnOptimizationProgress(scene, position);
+void FireProgress(const TOptimizerEvents& events, int32_t position) {
+  if (events.OnOptimizationProgress) events.OnOptimizationProgress(position);
 }
 
 bool IsTextured(const T3DScene& scene, const TElement& element) {
@@ -204,13 +206,14 @@ private:
 // Passes 1 and 2: what the slots of lines hold goes unless a face holds it.
 // Line slots are never renumbered, so each is read as a place in the array
 // as it stands at that moment.
-void RemoveLineEntries(T3DScene& scene, Report& report, const TChannel& channel, const char* heading) {
-  FireStart(scene, 0, scene.ElementCount - 1);
+void RemoveLineEntries(T3DScene& scene, Report& report, const TOptimizerEvents& events, const TChannel& channel,
+                       const char* heading) {
+  FireStart(events, 0, scene.ElementCount - 1);
   report.Add(heading);
   MessagePump::ProcessMessages();
   TEntryTable table(scene, channel, TUsers::AnyFace);
   for (int32_t e = 0; e < scene.ElementCount; ++e) {
-    FireProgress(scene, e);
+    FireProgress(events, e);
     TElement& line = *scene.Elements[e];
     if (line.Kind != ekLine) continue;
     for (int32_t slot : SlotsOf(line, channel)) {
@@ -225,13 +228,13 @@ void RemoveLineEntries(T3DScene& scene, Report& report, const TChannel& channel,
 // Pass 3: texture coordinates that only untextured faces hold go. A slot
 // whose entry went designates the next one, which its face may then remove
 // as well.
-void RemoveUntexturedFaceTexCoords(T3DScene& scene, Report& report) {
-  FireStart(scene, 0, scene.ElementCount - 1);
+void RemoveUntexturedFaceTexCoords(T3DScene& scene, Report& report, const TOptimizerEvents& events) {
+  FireStart(events, 0, scene.ElementCount - 1);
   report.Add("Scaning and removing useless UV interpolants...");
   MessagePump::ProcessMessages();
   TEntryTable table(scene, TexCoordChannel, TUsers::TexturedFace);
   for (int32_t e = 0; e < scene.ElementCount; ++e) {
-    FireProgress(scene, e);
+    FireProgress(events, e);
     TElement& face = *scene.Elements[e];
     if (face.Kind != ekFace || IsTextured(scene, face) || !face.HasTexCoords) continue;
     for (int32_t slot : SlotsOf(face, TexCoordChannel)) {
@@ -313,7 +316,8 @@ private:
 // merges into the first of its group, which itself never merges; an unused
 // one stays, and is never a first. Each outer step announces the range of
 // the array as it stands, then takes in its group.
-void MergeDuplicates(T3DScene& scene, Report& report, const TChannel& channel, const char* heading) {
+void MergeDuplicates(T3DScene& scene, Report& report, const TOptimizerEvents& events, const TChannel& channel,
+                     const char* heading) {
   report.Add(heading);
   MessagePump::ProcessMessages();
   TEntryTable table(scene, channel, TUsers::AnyFace);
@@ -321,8 +325,8 @@ void MergeDuplicates(T3DScene& scene, Report& report, const TChannel& channel, c
   int32_t entry = 0;
   for (int32_t place = 0; place < table.Count() - 1; ++place, ++entry) {
     while (!table.Survives(entry)) ++entry;
-    FireStart(scene, 0, table.Count() - 1);
-    FireProgress(scene, place);
+    FireStart(events, 0, table.Count() - 1);
+    FireProgress(events, place);
     for (int32_t duplicate : groups.Of(entry)) table.MergeInto(duplicate, entry);
   }
   table.Apply();
@@ -330,20 +334,20 @@ void MergeDuplicates(T3DScene& scene, Report& report, const TChannel& channel, c
 
 }  // namespace
 
-void T3DScene::OptimizeVertices(Report& report) {
-  if (VertexCount < 1) return;
+void OptimizeVertices(T3DScene& scene, Report& report, const TOptimizerEvents& events) {
+  if (scene.VertexCount < 1) return;
   report.Clear();
   report.Add("Optimization Starting...");
-  if (Optimized) {
+  if (scene.Optimized) {
     report.Add("Already optimized, nothing to do.");
     return;
   }
-  RemoveLineEntries(*this, report, TexCoordChannel, "Scaning and removing useless UV for lines...");
-  RemoveLineEntries(*this, report, NormalChannel, "Scaning and removing useless Vn for lines...");
-  RemoveUntexturedFaceTexCoords(*this, report);
-  MergeDuplicates(*this, report, TexCoordChannel, "Scaning and removing duplicated UV interpolants...");
-  MergeDuplicates(*this, report, NormalChannel, "Scaning and removing duplicated normal vertices...");
-  if (OnOptimizationEnd) OnOptimizationEnd(*this);
+  RemoveLineEntries(scene, report, events, TexCoordChannel, "Scaning and removing useless UV for lines...");
+  RemoveLineEntries(scene, report, events, NormalChannel, "Scaning and removing useless Vn for lines...");
+  RemoveUntexturedFaceTexCoords(scene, report, events);
+  MergeDuplicates(scene, report, events, TexCoordChannel, "Scaning and removing duplicated UV interpolants...");
+  MergeDuplicates(scene, report, events, NormalChannel, "Scaning and removing duplicated normal vertices...");
+  if (events.OnOptimizationEnd) events.OnOptimizationEnd();
   report.Add("Optimization done.");
-  Optimized = true;
+  scene.Optimized = true;
 }

@@ -1,17 +1,18 @@
 #pragma once
-// Working storage of the rasterizer, owned by the scene and reused by every
+// Working storage of the rasterizer, owned by the renderer and reused by every
 // frame so that drawing allocates nothing. Values are 64-bit: far depths and
 // far off-screen positions then never wrap, and every value that fits in
 // 32 bits is the same as in 32-bit arithmetic.
 #include <cstdint>
 #include <vector>
 
+#include "render/Renderer.h"
 #include "render/SpanFill.h"
 #include "scene/Structure3D.h"
 
 // A projected vertex of the element being drawn.
 struct TProjectedVertex {
-  T3DScene::TScreenPoint Screen;
+  TRenderer::TScreenPoint Screen;
   int64_t Intensity = 0;  // 16.16, interpolated model only
   int64_t U = 0;          // texel column and row, textured faces only
   int64_t V = 0;
@@ -52,7 +53,7 @@ struct TRasterWork {
   std::vector<uint8_t> BackgroundRow;  // one row of the background colour
   // The projections of the frame being drawn, by vertex index: Screen[i]
   // holds vertex i's when ScreenFrame[i] is Frame.
-  std::vector<T3DScene::TScreenPoint> Screen;
+  std::vector<TRenderer::TScreenPoint> Screen;
   std::vector<uint32_t> ScreenFrame;
   uint32_t Frame = 0;
   // The spans of the face being drawn that the wide loop fills, one a line

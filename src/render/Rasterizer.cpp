@@ -1,4 +1,4 @@
-// The scene's integer rasterizer: outlines in wired mode; in solid mode
+// The renderer's integer rasterizer: outlines in wired mode; in solid mode
 // z-buffered faces, lit and optionally textured, then z-buffered polylines.
 // Everything per pixel is integer arithmetic on 16.16 values, stepped
 // incrementally; rows are addressed once per scan line.
@@ -8,12 +8,13 @@
 
 #include "render/FixedPoint.h"
 #include "render/RasterWork.h"
+#include "render/Renderer.h"
 #include "render/SpanFill.h"
 #include "scene/Structure3D.h"
 
 namespace {
 
-using TScreenPoint = T3DScene::TScreenPoint;
+using TScreenPoint = TRenderer::TScreenPoint;
 __extension__ typedef __int128 Int128;
 
 // An index outside its array reads as the zero vector: a damaged element
@@ -37,10 +38,10 @@ const TMmapK* TextureOf(const TMaterial& material) {
   return &map;
 }
 
-int64_t Intensity(const T3DScene& scene, const T3DVector& normal) {
-  const double dot = DotProduct(normal, scene.LightDirection);
-  if (dot < 0) return scene.AmbientFixed;
-  return FixedPoint::TruncHeld(scene.DiffuseFixed * dot, FixedPoint::ValueLimit) + scene.AmbientFixed;
+int64_t Intensity(const TRenderer& renderer, const T3DVector& normal) {
+  const double dot = DotProduct(normal, renderer.LightDirection);
+  if (dot < 0) return renderer.AmbientFixed;
+  return FixedPoint::TruncHeld(renderer.DiffuseFixed * dot, FixedPoint::ValueLimit) + renderer.AmbientFixed;
 }
 
 struct TScreenBox {
@@ -86,21 +87,22 @@ void StartProjections(const T3DScene& scene, TRasterWork& work) {
   }
 }
 
-TScreenPoint ProjectedVertex(const T3DScene& scene, TRasterWork& work, int32_t index) {
+TScreenPoint ProjectedVertex(const TRenderer& renderer, const T3DScene& scene, TRasterWork& work, int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= work.ScreenFrame.size())
-    return scene.ProjectVertex(Entry(scene.Vertices, index));
+    return renderer.ProjectVertex(Entry(scene.Vertices, index));
   if (work.ScreenFrame[index] != work.Frame) {
-    work.Screen[index] = scene.ProjectVertex(scene.Vertices[index]);
+    work.Screen[index] = renderer.ProjectVertex(scene.Vertices[index]);
     work.ScreenFrame[index] = work.Frame;
   }
   return work.Screen[index];
 }
 
 // Projects every vertex of the element into the working storage.
-TScreenBox ProjectElement(const T3DScene& scene, TRasterWork& work, const TElement& element) {
+TScreenBox ProjectElement(const TRenderer& renderer, const T3DScene& scene, TRasterWork& work,
+                          const TElement& element) {
   TScreenBox box;
   for (int32_t k = 0; k < element.VertexCount; ++k) {
-    work.Projected[k].Screen = ProjectedVertex(scene, work, element.VertexIndexes[k]);
+    work.Projected[k].Screen = ProjectedVertex(renderer, scene, work, element.VertexIndexes[k]);
     box.Add(work.Projected[k].Screen, k);
   }
   return box;
@@ -122,26 +124,26 @@ void PutPixel(uint8_t* row, int64_t x, int b, int g, int r) {
 // nothing drew into are cleared when the frame ends, so the frame leaves
 // both buffers exactly as a full clear followed by the drawing would.
 
-void StartSolidFrame(const T3DScene& scene, TRasterWork& work) {
+void StartSolidFrame(const TRenderer& renderer, TRasterWork& work) {
   std::fill(work.RowCleared.begin(), work.RowCleared.end(), 0);
   for (size_t x = 0; x < work.BackgroundRow.size(); x += 3)
-    PutPixel(work.BackgroundRow.data(), static_cast<int64_t>(x / 3), ColorB(scene.BackColor),
-             ColorG(scene.BackColor), ColorR(scene.BackColor));
+    PutPixel(work.BackgroundRow.data(), static_cast<int64_t>(x / 3), ColorB(renderer.BackColor),
+             ColorG(renderer.BackColor), ColorR(renderer.BackColor));
 }
 
-void ClearRow(T3DScene& scene, TRasterWork& work, int64_t y) {
-  std::copy(work.BackgroundRow.begin(), work.BackgroundRow.end(), scene.FrameBuffer.ScanLine(static_cast<int>(y)));
-  int64_t* depths = scene.ZBuffer.data() + y * scene.ViewWidth;
-  std::fill(depths, depths + scene.ViewWidth, T3DScene::ZBufferClear);
+void ClearRow(TRenderer& renderer, TRasterWork& work, int64_t y) {
+  std::copy(work.BackgroundRow.begin(), work.BackgroundRow.end(), renderer.FrameBuffer.ScanLine(static_cast<int>(y)));
+  int64_t* depths = renderer.ZBuffer.data() + y * renderer.ViewWidth;
+  std::fill(depths, depths + renderer.ViewWidth, TRenderer::ZBufferClear);
   work.RowCleared[y] = 1;
 }
 
-inline void ClearRowOnce(T3DScene& scene, TRasterWork& work, int64_t y) {
-  if (!work.RowCleared[y]) ClearRow(scene, work, y);
+inline void ClearRowOnce(TRenderer& renderer, TRasterWork& work, int64_t y) {
+  if (!work.RowCleared[y]) ClearRow(renderer, work, y);
 }
 
-void FinishSolidFrame(T3DScene& scene, TRasterWork& work) {
-  for (int64_t y = 0; y < scene.ViewHeight; ++y) ClearRowOnce(scene, work, y);
+void FinishSolidFrame(TRenderer& renderer, TRasterWork& work) {
+  for (int64_t y = 0; y < renderer.ViewHeight; ++y) ClearRowOnce(renderer, work, y);
 }
 
 // ---- outlines ----
@@ -386,12 +388,12 @@ void FillSpan(const TSpan& s, const TFaceStyle& style, uint8_t* row, int64_t* de
 // same. Where the edges cross, the chains trade sides for the rest of the
 // face. Spans for the wide loop are added to the face's list.
 template <bool Textured, bool Interpolated>
-void WalkLines(T3DScene& scene, TRasterWork& work, const TFaceStyle& style, TEdgeChain*& left, TEdgeChain*& right,
-               int32_t& l, int32_t& r, int64_t y, int64_t next, size_t& wide) {
+void WalkLines(TRenderer& renderer, TRasterWork& work, const TFaceStyle& style, TEdgeChain*& left,
+               TEdgeChain*& right, int32_t& l, int32_t& r, int64_t y, int64_t next, size_t& wide) {
   TEdgeCursor a(left->Edges[l]), b(right->Edges[r]);
-  uint8_t* const frame = scene.FrameBuffer.Bits();
-  const size_t stride = static_cast<size_t>(scene.FrameBuffer.Stride());
-  const int64_t width = scene.ViewWidth;
+  uint8_t* const frame = renderer.FrameBuffer.Bits();
+  const size_t stride = static_cast<size_t>(renderer.FrameBuffer.Stride());
+  const int64_t width = renderer.ViewWidth;
   for (; y < next; ++y) {
     int64_t xl = RoundFixed(a.X), xr = RoundFixed(b.X);
     if (xl > xr) {
@@ -400,13 +402,13 @@ void WalkLines(T3DScene& scene, TRasterWork& work, const TFaceStyle& style, TEdg
       std::swap(left, right);
       std::swap(l, r);
     }
-    ClearRowOnce(scene, work, y);
+    ClearRowOnce(renderer, work, y);
     // The span is made where the wide loop will find it; a line adds one
     // at most, so the list has room.
     TSpanJob& job = work.SpanJobs[wide];
     if (xl < xr && MakeSpan<Textured, Interpolated>(a, b, xl, xr, style.FlatIntensity, width, job.Span)) {
       job.Row = frame + static_cast<size_t>(y) * stride;
-      job.Depths = scene.ZBuffer.data() + y * width;
+      job.Depths = renderer.ZBuffer.data() + y * width;
       if (FilledWide(job.Span, style))
         ++wide;
       else
@@ -422,18 +424,18 @@ void WalkLines(T3DScene& scene, TRasterWork& work, const TFaceStyle& style, TEdg
 // ---- polylines ----
 
 struct TDepthPen {
-  T3DScene& Scene;
+  TRenderer& Renderer;
   TRasterWork& Work;
   int64_t Width, Height;
   int R, G, B;
 
   void Try(int64_t x, int64_t y, int64_t depth) const {
     if (x < 0 || x >= Width || y < 0 || y >= Height) return;
-    ClearRowOnce(Scene, Work, y);
-    int64_t& stored = Scene.ZBuffer[y * Width + x];
+    ClearRowOnce(Renderer, Work, y);
+    int64_t& stored = Renderer.ZBuffer[y * Width + x];
     if (depth >= stored) return;
     stored = depth;
-    PutPixel(Scene.FrameBuffer.ScanLine(static_cast<int>(y)), x, B, G, R);
+    PutPixel(Renderer.FrameBuffer.ScanLine(static_cast<int>(y)), x, B, G, R);
   }
 };
 
@@ -503,50 +505,50 @@ void PrefetchElement(const std::vector<std::unique_ptr<TElement>>& elements, int
 
 }  // namespace
 
-void T3DScene::Render() {
-  if (!RenderEnabled) return;
+void TRenderer::Render(const T3DScene& scene) {
   // After a failed SetViewport the buffers are not the size of the view:
   // nothing can be drawn into them.
   const size_t pixels = static_cast<size_t>(FrameBuffer.Width()) * FrameBuffer.Height();
-  const bool drawable = ElementCount > 0 && FrameBuffer.Width() == ViewWidth && FrameBuffer.Height() == ViewHeight &&
+  const int32_t count = scene.ElementCount;
+  const bool drawable = count > 0 && FrameBuffer.Width() == ViewWidth && FrameBuffer.Height() == ViewHeight &&
                         ZBuffer.size() == pixels && RasterWork->RowCleared.size() == static_cast<size_t>(ViewHeight) &&
                         RasterWork->SpanJobs.size() == static_cast<size_t>(ViewHeight);
   if (!drawable || RenderMode != rmSolid) FrameBuffer.Fill(BackColor);
   if (!drawable) return;
-  StartProjections(*this, *RasterWork);
+  StartProjections(scene, *RasterWork);
   if (RenderMode == rmWired) {
-    for (int32_t i = 0; i < ElementCount; ++i) DrawElementWire(i);
+    for (int32_t i = 0; i < count; ++i) DrawElementWire(scene, i);
   } else if (RenderMode == rmSolid) {
     StartSolidFrame(*this, *RasterWork);
-    for (int32_t i = 0; i < ElementCount; ++i) {
-      PrefetchElement(Elements, i + PrefetchDistance, ElementCount);
-      if (Elements[i]->Kind == ekFace) DrawFace(i);
+    for (int32_t i = 0; i < count; ++i) {
+      PrefetchElement(scene.Elements, i + PrefetchDistance, count);
+      if (scene.Elements[i]->Kind == ekFace) DrawFace(scene, i);
     }
-    for (int32_t i = 0; i < ElementCount; ++i)
-      if (Elements[i]->Kind == ekLine) DrawLine(i);
+    for (int32_t i = 0; i < count; ++i)
+      if (scene.Elements[i]->Kind == ekLine) DrawLine(scene, i);
     FinishSolidFrame(*this, *RasterWork);
   }
 }
 
-void T3DScene::SetWideSpans(bool on) { RasterWork->WideSpans = on && WideSpansSupported(); }
+void TRenderer::SetWideSpans(bool on) { RasterWork->WideSpans = on && WideSpansSupported(); }
 
-void T3DScene::DrawElementWire(int32_t index) {
-  const TElement& element = *Elements[index];
+void TRenderer::DrawElementWire(const T3DScene& scene, int32_t index) {
+  const TElement& element = *scene.Elements[index];
   const int32_t n = element.VertexCount;
   const TProjectedVertex* p = RasterWork->Projected;
-  if (ProjectElement(*this, *RasterWork, element).Outside(ViewWidth, ViewHeight)) return;
+  if (ProjectElement(*this, scene, *RasterWork, element).Outside(ViewWidth, ViewHeight)) return;
   for (int32_t k = 0; k < n; ++k) DrawWireSegment(FrameBuffer, WireColor, p[k].Screen, p[(k + 1) % n].Screen);
 }
 
-void T3DScene::DrawFace(int32_t index) {
-  const TElement& element = *Elements[index];
+void TRenderer::DrawFace(const T3DScene& scene, int32_t index) {
+  const TElement& element = *scene.Elements[index];
   const int32_t n = element.VertexCount;
   TRasterWork& work = *RasterWork;
   TProjectedVertex* p = work.Projected;
-  const TScreenBox box = ProjectElement(*this, work, element);
+  const TScreenBox box = ProjectElement(*this, scene, work, element);
   if (box.Outside(ViewWidth, ViewHeight)) return;
 
-  const TMaterial& material = MaterialOf(*this, element);
+  const TMaterial& material = MaterialOf(scene, element);
   const TMmapK* texture = TextureOf(material);
   TFaceStyle style{texture, TTexelSource(texture), DiffuseModel == dmInterpolated, Intensity(*this, element.Normal),
                    static_cast<uint32_t>(material.Kd.R), static_cast<uint32_t>(material.Kd.G),
@@ -558,9 +560,9 @@ void T3DScene::DrawFace(int32_t index) {
   style.Wide = work.WideSpans && (!texture || style.Texels.PowerOfTwo) && (style.Interpolated || flatInRange);
   if (style.Texture && !style.Interpolated && !style.Wide) style.Shades = ShadeTable(work, style.FlatIntensity);
   for (int32_t k = 0; k < n; ++k) {
-    if (style.Interpolated) p[k].Intensity = Intensity(*this, Entry(Normals, element.NormalIndexes[k]));
+    if (style.Interpolated) p[k].Intensity = Intensity(*this, Entry(scene.Normals, element.NormalIndexes[k]));
     if (style.Texture) {
-      const T3DVector& tc = Entry(TexCoords, element.TexCoordIndexes[k]);
+      const T3DVector& tc = Entry(scene.TexCoords, element.TexCoordIndexes[k]);
       p[k].U = FixedPoint::TruncHeld((style.Texture->Width - 1) * tc.x, FixedPoint::ValueLimit);
       p[k].V = FixedPoint::TruncHeld((style.Texture->Height - 1) * tc.y, FixedPoint::ValueLimit);
     }
@@ -605,14 +607,14 @@ void T3DScene::DrawFace(int32_t index) {
   FillSpansWide(work.SpanJobs.data(), wide, style);
 }
 
-void T3DScene::DrawLine(int32_t index) {
-  const TElement& element = *Elements[index];
+void TRenderer::DrawLine(const T3DScene& scene, int32_t index) {
+  const TElement& element = *scene.Elements[index];
   if (element.VertexCount < 2) return;
-  const TMaterial& material = MaterialOf(*this, element);
+  const TMaterial& material = MaterialOf(scene, element);
   const TDepthPen pen{*this, *RasterWork, ViewWidth, ViewHeight, material.Kd.R, material.Kd.G, material.Kd.B};
-  TScreenPoint p0 = ProjectVertex(Entry(Vertices, element.VertexIndexes[0]));
+  TScreenPoint p0 = ProjectVertex(Entry(scene.Vertices, element.VertexIndexes[0]));
   for (int32_t k = 1; k < element.VertexCount; ++k) {
-    const TScreenPoint p1 = ProjectVertex(Entry(Vertices, element.VertexIndexes[k]));
+    const TScreenPoint p1 = ProjectVertex(Entry(scene.Vertices, element.VertexIndexes[k]));
     TScreenBox box;
     box.Add(p0, 0);
     box.Add(p1, 1);

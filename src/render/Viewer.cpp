@@ -30,178 +30,235 @@ bool AcceptPitch(double pitch, double& stored) {
 
 }  // namespace
 
+// ---- the picture ----
+
+void TViewer::Redraw() {
+  Renderer.Render(Scene);
+  PaintFrame();
+}
+
+void TViewer::PaintFrame() {
+  if (!PaintTarget) return;
+  try {
+    PaintTarget(Renderer.FrameBuffer);
+  } catch (...) {
+    // A surface that cannot be drawn on keeps its old picture.
+  }
+}
+
 // ---- orbit ----
 
-void TViewer::CamAngleChange(double yaw, double pitch) {
+bool TViewer::OrbitCamera(double yaw, double pitch) {
   CamYaw = yaw;
-  if (!AcceptPitch(pitch, CamPitch)) return;
-  const T3DVector position = OrbitPosition(CamYaw, CamPitch, CamDepth);
-  Scene.SetCamera(&position, nullptr);
+  if (!AcceptPitch(pitch, CamPitch)) return false;
+  PlaceCamera();
+  return true;
 }
+
+bool TViewer::OrbitLight(double yaw, double pitch) {
+  LightYaw = yaw;
+  if (!AcceptPitch(pitch, LightPitch)) return false;
+  PlaceLight();
+  return true;
+}
+
+void TViewer::PlaceCamera() {
+  const T3DVector position = OrbitPosition(CamYaw, CamPitch, CamDepth);
+  Renderer.SetCamera(&position, nullptr);
+}
+
+void TViewer::PlaceLight() {
+  const T3DVector position = OrbitPosition(LightYaw, LightPitch, LightDepth);
+  Renderer.SetLight(&position, nullptr);
+}
+
+void TViewer::CamAngleChange(double yaw, double pitch) { OrbitCamera(yaw, pitch); }
 
 void TViewer::CamDepthChange(double depth) {
   CamDepth = depth;
-  const T3DVector position = OrbitPosition(CamYaw, CamPitch, CamDepth);
-  Scene.SetCamera(&position, nullptr);
+  PlaceCamera();
 }
 
 void TViewer::LightAngleChange(double yaw, double pitch) {
-  LightYaw = yaw;
-  if (!AcceptPitch(pitch, LightPitch)) return;
-  const T3DVector position = OrbitPosition(LightYaw, LightPitch, LightDepth);
-  Scene.SetLight(&position, nullptr);
+  if (OrbitLight(yaw, pitch)) Redraw();
 }
 
 void TViewer::LightDepthChange(double depth) {
   LightDepth = depth;
-  const T3DVector position = OrbitPosition(LightYaw, LightPitch, LightDepth);
-  Scene.SetLight(&position, nullptr);
+  PlaceLight();
+  Redraw();
 }
 
-void TViewer::InitLight() {
+void TViewer::ResetLight() {
   LightYaw = 0;
   LightPitch = 0;
   LightDepth = 300;
   T3DVector position, origin;
   MakeVector(position, 0, 0, 300);
-  Scene.SetLight(&position, &origin);
+  Renderer.SetLight(&position, &origin);
 }
 
-void TViewer::InitCamera() {
+void TViewer::InitLight() {
+  ResetLight();
+  Redraw();
+}
+
+void TViewer::ResetCamera() {
   CamYaw = 0;
   CamPitch = 0;
   CamDepth = 300;
   T3DVector position, origin;
   MakeVector(position, 0, 0, 300);
-  Scene.SetCamera(&position, &origin);
+  Renderer.SetCamera(&position, &origin);
   ApplyTo = atCamera;
-  SetAmbiantLightPosition(2);
-  Scene.SetAmbientLevel(0.2);
-  SetDiffuseLightPosition(10);
-  Scene.SetDiffuseLevel(1.0);
-  // The combo shows the scene's scale without setting it again.
-  const double item = std::trunc(Scene.PixelPerUnit / 10) - 1;
+  // The bars' labels change only with their positions; the levels are set
+  // either way.
+  if (Controls.TBAmbiantLightPosition != 2) MoveAmbientBar(2);
+  Renderer.SetAmbientLevel(0.2);
+  if (Controls.TBDiffuseLightPosition != 10) MoveDiffuseBar(10);
+  Renderer.SetDiffuseLevel(1.0);
+  // The combo shows the renderer's scale without setting it again.
+  const double item = std::trunc(Renderer.PixelPerUnit / 10) - 1;
   Controls.CBPixelPerUnitItemIndex = item >= 0 && item <= 9 ? static_cast<int>(item) : -1;
-  InitLight();
+  ResetLight();
+}
+
+void TViewer::InitCamera() {
+  ResetCamera();
+  Redraw();
 }
 
 void TViewer::ViewLoadedScene() {
-  Scene.RenderEnabled = false;
-  InitCamera();
-  CamDepthChange(Scene.MaxZ + Scene.FocalDistance);
-  Scene.RenderEnabled = true;
-  Scene.Redraw();
+  ResetCamera();
+  CamDepthChange(Scene.MaxZ + Renderer.FocalDistance);
+  Redraw();
 }
 
 // ---- drawing zone ----
 
-void TViewer::PanelZoneResize(TPaintTarget surface, int32_t width, int32_t height) {
-  Scene.SetViewport(std::move(surface), width, height);
+void TViewer::ResizeView(TPaintTarget surface, int32_t width, int32_t height) {
+  Renderer.SetViewport(width, height);
+  PaintTarget = std::move(surface);
   // The zone repaints the freshly cleared buffer before the new picture.
   MessagePump::ProcessMessages();
-  Scene.Redraw();
+  Redraw();
 }
 
 void TViewer::TargetDepthChange(double depth) {
+  TargetDepth() = depth;
   if (ApplyTo == atLight)
-    LightDepthChange(depth);
+    PlaceLight();
   else
-    CamDepthChange(depth);
+    PlaceCamera();
 }
 
-void TViewer::DrawingZoneMouseDown(unsigned heldButtons, int32_t x, int32_t y, int32_t, int32_t zoneHeight) {
+void TViewer::BeginViewMove(unsigned heldButtons, int32_t x, int32_t y, int32_t, int32_t zoneHeight) {
   LastMouseX = x;
   LastMouseY = y;
-  if (WiredWhileMoving && (ApplyTo == atCamera || LightFollowsCamera)) Scene.SetRenderMode(rmWired);
-  if (!(heldButtons & mbLeft) || MouseMode != mmDepth) return;
-  // A press on the centre row or above it moves closer, below it away.
-  const int32_t offset = y - zoneHeight / 2;
-  const double depth = offset > 0 ? TargetDepth() + 10 : TargetDepth() - 10;
-  if (depth < Scene.FocalDistance) return;
-  TargetDepthChange(depth);
-  Scene.Redraw();
+  bool changed = WiredWhileMoving && (ApplyTo == atCamera || LightFollowsCamera) && Renderer.SetRenderMode(rmWired);
+  if ((heldButtons & mbLeft) && MouseMode == mmDepth) {
+    // A press on the centre row or above it moves closer, below it away.
+    const int32_t offset = y - zoneHeight / 2;
+    const double depth = offset > 0 ? TargetDepth() + 10 : TargetDepth() - 10;
+    if (depth >= Renderer.FocalDistance) {
+      TargetDepthChange(depth);
+      changed = true;
+    }
+  }
+  if (changed) Redraw();
 }
 
-void TViewer::DrawingZoneMouseMove(unsigned heldButtons, int32_t x, int32_t y, int32_t zoneWidth,
-                                   int32_t zoneHeight) {
+void TViewer::MoveView(unsigned heldButtons, int32_t x, int32_t y, int32_t zoneWidth, int32_t zoneHeight) {
   if (!(heldButtons & mbLeft)) return;
   if (MouseMode == mmRotate) {
-    Rotate(x, y, zoneWidth, zoneHeight);
+    if (Rotate(x, y, zoneWidth, zoneHeight)) Redraw();
   } else if (MouseMode == mmDepth && RealTimeDepthUpdate) {
     // One pixel down is one unit away; the movement is used up even when
     // the depth is refused.
     const double depth = TargetDepth() + (y - LastMouseY);
     LastMouseY = y;
-    if (depth < Scene.FocalDistance) return;
-    Scene.RenderEnabled = false;
+    if (depth < Renderer.FocalDistance) return;
     TargetDepthChange(depth);
-    Scene.RenderEnabled = true;
-    Scene.Redraw();
+    Redraw();
   }
 }
 
 // The angles follow the pointer's place in the zone: its centre is yaw 0
-// and pitch 0, the width spans one turn and the height half a turn.
-void TViewer::Rotate(int32_t x, int32_t y, int32_t zoneWidth, int32_t zoneHeight) {
-  // A zone without area has no angles to give.
-  if (zoneWidth <= 0 || zoneHeight <= 0) return;
+// and pitch 0, the width spans one turn and the height half a turn. False
+// for a zone without area, which has no angles to give; a pitch refused
+// still counts as a move.
+bool TViewer::Rotate(int32_t x, int32_t y, int32_t zoneWidth, int32_t zoneHeight) {
+  if (zoneWidth <= 0 || zoneHeight <= 0) return false;
   const double a = zoneWidth / 2.0 - x, b = zoneHeight / 2.0 - y;
-  Scene.RenderEnabled = false;
   const double sign = InvertCamMovement ? -1 : 1;
   const double yaw = sign * (2 * Pi * a / zoneWidth), pitch = sign * (Pi * b / zoneHeight);
   if (LightFollowsCamera) {
-    LightAngleChange(yaw, pitch);
-    CamAngleChange(yaw, pitch);
+    OrbitLight(yaw, pitch);
+    OrbitCamera(yaw, pitch);
   } else if (ApplyTo == atCamera) {
-    CamAngleChange(yaw, pitch);
+    OrbitCamera(yaw, pitch);
   } else {
     // The light moved alone goes where the pointer points.
-    LightAngleChange(-2 * Pi * a / zoneWidth, -Pi * b / zoneHeight);
+    OrbitLight(-2 * Pi * a / zoneWidth, -Pi * b / zoneHeight);
   }
-  Scene.RenderEnabled = true;
-  Scene.Redraw();
+  return true;
 }
 
-void TViewer::DrawingZoneMouseUp() {
-  if (Scene.RenderMode != rmSolid) Scene.SetRenderMode(rmSolid);
+void TViewer::EndViewMove() {
+  if (Renderer.SetRenderMode(rmSolid)) Redraw();
 }
 
 // ---- view controls ----
 
-void TViewer::CBPixelPerUnitChange(int itemIndex) {
+void TViewer::SetPixelPerUnitItem(int itemIndex) {
   if (itemIndex < 0) return;
   Controls.CBPixelPerUnitItemIndex = itemIndex;
-  Scene.SetPixelPerUnit((itemIndex + 1) * 10.0);
+  Renderer.SetPixelPerUnit((itemIndex + 1) * 10.0);
+  Redraw();
 }
 
-void TViewer::TBAmbiantLightChange(int position) {
+bool TViewer::MoveAmbientBar(int position) {
   Controls.TBAmbiantLightPosition = position;
-  Scene.SetAmbientLevel(position / 10.0);
-  Controls.LBAmbiantLightCaption = NumberFormat::FormatGeneral(Scene.AmbientLevel, DecimalSeparator);
+  const bool accepted = Renderer.SetAmbientLevel(position / 10.0);
+  Controls.LBAmbiantLightCaption = NumberFormat::FormatGeneral(Renderer.AmbientLevel, DecimalSeparator);
+  return accepted;
 }
 
-void TViewer::TBDiffuseLightChange(int position) {
+bool TViewer::MoveDiffuseBar(int position) {
   Controls.TBDiffuseLightPosition = position;
-  Scene.SetDiffuseLevel(position / 10.0);
-  Controls.LBDiffuseLightCaption = NumberFormat::FormatGeneral(Scene.DiffuseLevel, DecimalSeparator);
+  const bool accepted = Renderer.SetDiffuseLevel(position / 10.0);
+  Controls.LBDiffuseLightCaption = NumberFormat::FormatGeneral(Renderer.DiffuseLevel, DecimalSeparator);
+  return accepted;
+}
+
+void TViewer::SetAmbientLevel(int position) {
+  if (MoveAmbientBar(position)) Redraw();
+}
+
+void TViewer::SetDiffuseLevel(int position) {
+  if (MoveDiffuseBar(position)) Redraw();
 }
 
 void TViewer::SetAmbiantLightPosition(int position) {
   position = std::clamp(position, 0, 10);
-  if (position != Controls.TBAmbiantLightPosition) TBAmbiantLightChange(position);
+  if (position != Controls.TBAmbiantLightPosition) SetAmbientLevel(position);
 }
 
 void TViewer::SetDiffuseLightPosition(int position) {
   position = std::clamp(position, 0, 10);
-  if (position != Controls.TBDiffuseLightPosition) TBDiffuseLightChange(position);
+  if (position != Controls.TBDiffuseLightPosition) SetDiffuseLevel(position);
 }
 
-void TViewer::CBDiffuseLightModelChange(int itemIndex) {
-  if (itemIndex == 0) Scene.SetDiffuseModel(dmFlat);
-  if (itemIndex == 1) Scene.SetDiffuseModel(dmInterpolated);
+void TViewer::SetDiffuseModelItem(int itemIndex) {
+  const bool changed = (itemIndex == 0 && Renderer.SetDiffuseModel(dmFlat)) ||
+                       (itemIndex == 1 && Renderer.SetDiffuseModel(dmInterpolated));
+  if (changed) Redraw();
 }
 
-void TViewer::BackColorChosen(TColor color) { Scene.SetBackColor(color); }
+void TViewer::SetBackColor(TColor color) {
+  Renderer.SetBackColor(color);
+  Redraw();
+}
 
 // ---- capture ----
 
@@ -213,7 +270,7 @@ std::string TViewer::CaptureFileName(const std::string& fileName, int filterInde
 
 bool TViewer::SaveCapture(const std::string& fileName, int filterIndex, std::string* error) const {
   const std::string name = CaptureFileName(fileName, filterIndex);
-  if (filterIndex == cfBitmap) return ImageFile::WriteBMP(name, Scene.FrameBuffer, error);
-  if (filterIndex == cfJPEG) return ImageFile::WriteJPEG(name, Scene.FrameBuffer, 90, error);
+  if (filterIndex == cfBitmap) return ImageFile::WriteBMP(name, Renderer.FrameBuffer, error);
+  if (filterIndex == cfJPEG) return ImageFile::WriteJPEG(name, Renderer.FrameBuffer, 90, error);
   return false;
 }

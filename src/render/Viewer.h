@@ -2,12 +2,20 @@
 // The view controls of the main window without the window: the orbit of
 // camera and light around the origin, the mouse in the drawing zone, the
 // light-level track bars, the projection scale and the picture capture.
-// Handlers take plain arguments (pointer position, held buttons, zone size);
-// what the controls must show afterwards is kept in `Controls`.
+// Operations take plain arguments (pointer position, held buttons, zone
+// size); what the controls must show afterwards is kept in `Controls`.
+//
+// The viewer shows the renderer's frame: each operation that changes the
+// picture draws it once at its end and hands it to the paint target.
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "render/Renderer.h"
 #include "scene/Structure3D.h"
+
+// Where PaintFrame copies the finished picture; the window installs it.
+using TPaintTarget = std::function<void(const TBitmap24& frame)>;
 
 constexpr uint8_t mmFreeze = 0;  // drags do nothing
 constexpr uint8_t mmDepth = 1;   // clicks and drags change the depth
@@ -37,9 +45,17 @@ struct TViewControls {
 
 class TViewer {
 public:
-  explicit TViewer(T3DScene& scene) : Scene(scene) {}
+  TViewer(TRenderer& renderer, const T3DScene& scene) : Renderer(renderer), Scene(scene) {}
+
+  // ---- the picture ----
+  // Draws the scene and shows it.
+  void Redraw();
+  // Shows the frame as it is; nothing without a paint target.
+  void PaintFrame();
 
   // ---- orbit ----
+  // The camera moved alone draws nothing: the picture follows at the next
+  // drawing.
   void CamAngleChange(double yaw, double pitch);
   void CamDepthChange(double depth);
   void LightAngleChange(double yaw, double pitch);
@@ -52,10 +68,13 @@ public:
   void ViewLoadedScene();
 
   // ---- drawing zone ----
-  void PanelZoneResize(TPaintTarget surface, int32_t width, int32_t height);
-  void DrawingZoneMouseDown(unsigned heldButtons, int32_t x, int32_t y, int32_t zoneWidth, int32_t zoneHeight);
-  void DrawingZoneMouseMove(unsigned heldButtons, int32_t x, int32_t y, int32_t zoneWidth, int32_t zoneHeight);
-  void DrawingZoneMouseUp();
+  // Sizes the view to the zone, which `surface` then shows.
+  void ResizeView(TPaintTarget surface, int32_t width, int32_t height);
+  // A press, drag and release of the pointer in the zone: outlines while
+  // the camera moves, clicks and drags of depth, drags of the angles.
+  void BeginViewMove(unsigned heldButtons, int32_t x, int32_t y, int32_t zoneWidth, int32_t zoneHeight);
+  void MoveView(unsigned heldButtons, int32_t x, int32_t y, int32_t zoneWidth, int32_t zoneHeight);
+  void EndViewMove();
 
   // ---- view controls ----
   void SetMouseMode(uint8_t mode) { MouseMode = mode; }
@@ -65,17 +84,20 @@ public:
   // The two "Apply to" radio buttons can be used only while the light does
   // not follow the camera.
   bool ApplyToEnabled() const { return !LightFollowsCamera; }
-  void CBPixelPerUnitChange(int itemIndex);
-  void TBAmbiantLightChange(int position);
-  void TBDiffuseLightChange(int position);
-  // Track bar positions set in code; the change handler runs when the
+  // Item of the scale combo, "10" to "100"; -1 (typed text) sets nothing.
+  void SetPixelPerUnitItem(int itemIndex);
+  // Track bar positions, 0 to 10 for the levels 0 to 1.
+  void SetAmbientLevel(int position);
+  void SetDiffuseLevel(int position);
+  // Track bar positions set in code: the level follows only when the
   // position changes.
   void SetAmbiantLightPosition(int position);
   void SetDiffuseLightPosition(int position);
-  void CBDiffuseLightModelChange(int itemIndex);
-  void BackColorChosen(TColor color);
+  // Item of the model combo: 0 flat, 1 interpolated.
+  void SetDiffuseModelItem(int itemIndex);
+  void SetBackColor(TColor color);
   // Shows at the next outline drawing.
-  void WireColorChosen(TColor color) { Scene.WireColor = color; }
+  void SetWireColor(TColor color) { Renderer.WireColor = color; }
 
   // Writes the frame buffer as BMP (cfBitmap) or JPEG (cfJPEG) under the
   // name the user chose; false when it cannot be written, with the reason in
@@ -83,7 +105,9 @@ public:
   bool SaveCapture(const std::string& fileName, int filterIndex, std::string* error = nullptr) const;
   static std::string CaptureFileName(const std::string& fileName, int filterIndex);
 
-  T3DScene& Scene;
+  TRenderer& Renderer;
+  const T3DScene& Scene;
+  TPaintTarget PaintTarget;
 
   double CamYaw = 0;
   double CamPitch = 0;  // never beyond ±π/2
@@ -112,9 +136,18 @@ public:
   TViewControls Controls;
 
 private:
+  // The steps of the operations above; they store and draw nothing.
+  bool OrbitCamera(double yaw, double pitch);
+  bool OrbitLight(double yaw, double pitch);
+  void PlaceCamera();
+  void PlaceLight();
+  void ResetLight();
+  void ResetCamera();
+  bool MoveAmbientBar(int position);
+  bool MoveDiffuseBar(int position);
   double& TargetDepth() { return ApplyTo == atLight ? LightDepth : CamDepth; }
   void TargetDepthChange(double depth);
-  void Rotate(int32_t x, int32_t y, int32_t zoneWidth, int32_t zoneHeight);
+  bool Rotate(int32_t x, int32_t y, int32_t zoneWidth, int32_t zoneHeight);
 };
 
 // Message of a failed SaveCapture.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "render/RasterWork.h"
-
 // ---- TElement ----
 
 TElement::TElement() {
@@ -101,14 +99,11 @@ T3DScene::T3DScene()
       Normals(MaxVertices),
       ParamVertices(MaxVertices),
       Elements(MaxElements),
-      Materials(MaxMaterials),
-      RasterWork(std::make_unique<TRasterWork>()) {
+      Materials(MaxMaterials) {
   AddMaterial("default");
   Materials[0]->Kd.RGB.x = 0;
   Materials[0]->Kd.RGB.y = 0;
   Materials[0]->Kd.RGB.z = 1;
-  InitRenderState();
-  RenderEnabled = true;
 }
 
 T3DScene::~T3DScene() = default;

@@ -1,13 +1,8 @@
 #pragma once
 // The one scene: fixed-capacity coordinate arrays, elements (faces and
-// polylines), materials, the group tree and the bounding box, next to the
-// camera, light and raster state of the renderer.
-//
-// T3DScene is one class whose operations live with the subsystem that owns
-// them: geometry here, render state in render/, the optimizer in process/,
-// the Java export in auxexport/.
+// polylines), materials, the group tree and the bounding box. It is plain
+// data; the renderer, the optimizer and the exporters take it as an argument.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -17,7 +12,6 @@
 #include "platform/Exception.h"
 #include "scene/MathTools.h"
 
-class Report;
 class T3DScene;
 
 constexpr int MaxVertices = 100000;
@@ -175,19 +169,6 @@ public:
   TMmapK MapNs;
 };
 
-// Window colour, red in the low byte (see platform/Bitmap24.h).
-using TColor = uint32_t;
-
-constexpr uint8_t dmFlat = 0;
-constexpr uint8_t dmInterpolated = 1;
-constexpr uint8_t rmWired = 0;
-constexpr uint8_t rmSolid = 1;
-
-// Where PaintFrame copies the finished picture; the window installs it.
-using TPaintTarget = std::function<void(const TBitmap24& frame)>;
-
-struct TRasterWork;  // working storage of the rasterizer, render/Rasterizer.cpp
-
 class T3DScene {
 public:
   T3DScene();
@@ -195,7 +176,6 @@ public:
   T3DScene(const T3DScene&) = delete;
   T3DScene& operator=(const T3DScene&) = delete;
 
-  // ---- geometry (scene/Structure3D.cpp) ----
   // Each raises ELoaderError past MaxVertices. Inline: an importer adds one
   // for nearly every line it reads.
   void AddVertex(const T3DVector& v) { AddEntry(Vertices, VertexCount, v, "Number of Vertices out of limits"); }
@@ -227,86 +207,6 @@ public:
     if (v.z > MaxZ) MaxZ = v.z;
   }
 
-  // ---- render state (render/Camera.cpp, render/Rasterizer.cpp) ----
-  // Absent vectors are passed as nullptr.
-  void SetCamera(const T3DVector* position, const T3DVector* target);
-  void SetLight(const T3DVector* position, const T3DVector* target);
-  void SetAmbientLevel(double level);
-  void SetDiffuseLevel(double level);
-  void SetDiffuseModel(uint8_t model);
-  void SetRenderMode(uint8_t mode);
-  void SetBackColor(TColor color);
-  void SetPixelPerUnit(double value);
-  void SetViewport(TPaintTarget surface, int32_t width, int32_t height);
-  T3DVector ToCameraSpace(const T3DVector& v) const;
-  // Screen position and 16.16 depth of a vertex. Held in 64 bits so that
-  // depths beyond the 32-bit range stay ordered; every value that fits in
-  // 32 bits is the same as in 32-bit arithmetic.
-  struct TScreenPoint {
-    int64_t X = 0;
-    int64_t Y = 0;
-    int64_t Depth = 0;
-  };
-  TScreenPoint ProjectVertex(const T3DVector& vertex) const;
-  void PaintFrame();
-  void Redraw();
-  void Render();
-  // Whether spans may be filled eight pixels at a time, as they are where
-  // the processor can; the pictures are the same either way.
-  void SetWideSpans(bool on);
-  // Steps of Render (render/Rasterizer.cpp).
-  void DrawElementWire(int32_t index);
-  void DrawFace(int32_t index);
-  void DrawLine(int32_t index);
-
-  T3DVector CamPosition;
-  T3DVector CamTarget;
-  T3DVector CamDirection;
-  T3DVector CamRight;
-  T3DVector CamDown;
-  double ViewMatrix[3][3] = {};
-  T3DVector LightPosition;
-  T3DVector LightTarget;
-  T3DVector LightDirection;
-  int32_t CenterX = 0;
-  int32_t CenterY = 0;
-  int32_t ViewWidth = 0;
-  int32_t ViewHeight = 0;
-  TBitmap24 FrameBuffer;
-  TColor BackColor = 0x808080;
-  TPaintTarget TargetCanvas;
-  double FocalDistance = 15.0;
-  double PixelPerUnit = 40.0;
-  uint8_t DiffuseModel = dmFlat;
-  double AmbientLevel = 0.2;
-  double DiffuseLevel = 0;
-  int32_t AmbientFixed = 0;
-  int32_t DiffuseFixed = 0;
-  uint8_t RenderMode = rmSolid;
-
-  // ---- optimizer (process/VertexOptimizer.cpp) ----
-  void OptimizeVertices(Report& report);
-  std::function<void(T3DScene& sender, int32_t min, int32_t max)> OnOptimizationStart;
-  std::function<void(T3DScene& sender, int32_t position)> OnOptimizationProgress;
-  std::function<void(T3DScene& sender)> OnOptimizationEnd;
-
-  // ---- Java export (auxexport/JavaExport.cpp) ----
-  // Writes FileName with the extension ".java"; Prefix goes before every
-  // method name. ElementCount, or −1 when the scene is empty or not made of
-  // faces of at most three vertices (nothing is written then). Raises
-  // EFileError when the file cannot be written; no partial file remains.
-  int32_t ExportToJava(const std::string& fileName, const std::string& prefix);
-  // The error box the last export asked for ("Some faces are not
-  // triangular\nExportation aborted."), empty when none.
-  std::string JavaExportMessage;
-
-  // ---- render state, continued ----
-  // ZBuffer[y * ViewWidth + x], smaller is nearer; undefined until the next
-  // Render, which clears it to ZBufferClear.
-  static constexpr int64_t ZBufferClear = INT64_MAX;
-  std::vector<int64_t> ZBuffer;
-
-  // ---- geometry ----
   bool Optimized = false;
   std::vector<T3DVector> Vertices;       // MaxVertices entries
   std::vector<T3DVector> TexCoords;      // MaxVertices entries
@@ -325,10 +225,7 @@ public:
   int32_t ParamVertexCount = 0;
   TElement* CurrentElement = nullptr;
   TMaterial* CurrentMaterial = nullptr;
-  bool RenderEnabled = true;
   double MinZ = 0, MaxZ = 0, MinY = 0, MaxY = 0, MinX = 0, MaxX = 0;
-
-  TColor WireColor = 0xFFFFFF;
 
 private:
   static void AddEntry(std::vector<T3DVector>& array, int32_t& count, const T3DVector& v, const char* message) {
@@ -338,7 +235,4 @@ private:
     ++count;
   }
   [[noreturn]] static void EntriesFull(const char* message);
-  // Construction values of the render state (render/Camera.cpp).
-  void InitRenderState();
-  std::unique_ptr<TRasterWork> RasterWork;
 };

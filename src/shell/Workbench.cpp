@@ -2,12 +2,15 @@
 
 #include "auxexport/CameraPathGen.h"
 #include "auxexport/FileSplitter.h"
+#include "auxexport/JavaExport.h"
 #include "export/ZO3VStreamDB.h"
 #include "import/WaveFrontParser.h"
 #include "packed/OptimizedParser.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/MessagePump.h"
+#include "process/VertexOptimizer.h"
+#include "render/Renderer.h"
 #include "render/Viewer.h"
 #include "scene/Structure3D.h"
 #include "shell/ElementList.h"
@@ -60,7 +63,8 @@ TWorkbench::TWorkbench(Report& report, TDialogs dialogs, std::string configFile)
     : report_(report), dialogs_(std::move(dialogs)), configFile_(std::move(configFile)) {
   objParser_ = std::make_unique<TObjParser>();
   scene_ = std::make_unique<T3DScene>();
-  viewer_ = std::make_unique<TViewer>(*scene_);
+  renderer_ = std::make_unique<TRenderer>();
+  viewer_ = std::make_unique<TViewer>(*renderer_, *scene_);
   LoadConfigFile();
   viewer_->InitCamera();
   viewer_->LightFollowsCamera = false;
@@ -74,14 +78,14 @@ TWorkbench::TWorkbench(Report& report, TDialogs dialogs, std::string configFile)
 TWorkbench::~TWorkbench() = default;
 
 void TWorkbench::ConnectOptimizerEvents() {
-  scene_->OnOptimizationStart = [this](T3DScene&, int32_t min, int32_t max) {
+  optimizerEvents_.OnOptimizationStart = [this](int32_t min, int32_t max) {
     SetStatus("Optimization...");
     SetProgress({min, max, min});
   };
-  scene_->OnOptimizationProgress = [this](T3DScene&, int32_t position) {
+  optimizerEvents_.OnOptimizationProgress = [this](int32_t position) {
     SetProgress({progress_.Min, progress_.Max, position});
   };
-  scene_->OnOptimizationEnd = [this](T3DScene&) {
+  optimizerEvents_.OnOptimizationEnd = [this] {
     SetProgress({progress_.Min, progress_.Max, progress_.Min});
     SetStatus("Ready");
     UpdateTreeScene();
@@ -107,6 +111,7 @@ void TWorkbench::FormClose() {
   ClearTree();
   objParser_.reset();
   viewer_.reset();
+  renderer_.reset();
   scene_.reset();
   exporter_.reset();
   optimizedParser_.reset();
@@ -122,8 +127,8 @@ void TWorkbench::LoadConfigFile() {
   viewer_->InvertCamMovement = config_.InvertCamMovement;
   viewer_->WiredWhileMoving = config_.WiredWhileMoving;
   viewer_->ZoomAutoAfterLoading = config_.ZoomAutoAfterLoading;
-  scene_->SetBackColor(config_.BackColor);
-  scene_->WireColor = config_.WireColor;
+  renderer_->SetBackColor(config_.BackColor);
+  renderer_->WireColor = config_.WireColor;
 }
 
 void TWorkbench::SaveConfigFile() {
@@ -132,13 +137,13 @@ void TWorkbench::SaveConfigFile() {
   config_.InvertCamMovement = viewer_->InvertCamMovement;
   config_.WiredWhileMoving = viewer_->WiredWhileMoving;
   config_.ZoomAutoAfterLoading = viewer_->ZoomAutoAfterLoading;
-  config_.BackColor = scene_->BackColor;
-  config_.WireColor = scene_->WireColor;
+  config_.BackColor = renderer_->BackColor;
+  config_.WireColor = renderer_->WireColor;
   // A configuration that cannot be written is no reason to keep the window open.
   Config::SaveConfigFile(configFile_, config_, recentFiles_);
 }
 
-void TWorkbench::MN_RemoveAllRecentFilesClick() {
+void TWorkbench::ClearRecentFiles() {
   if (Show(TMessageKind::Confirmation, "Do you really want to remove all recent files?", TMessageButtons::YesNo) ==
       TModalResult::Yes)
     ChangeRecentFiles([](TRecentFiles& list) { list.Clear(); });
@@ -199,13 +204,13 @@ void TWorkbench::ChangeRecentFiles(const std::function<void(TRecentFiles&)>& cha
 
 // ---- loading ----
 
-void TWorkbench::MN_OpenObjFileClick() {
-  if (std::optional<std::string> fileName = ChooseFile(OpenDialogOBJ)) OpenOBJFile(*fileName);
+void TWorkbench::ChooseAndOpenModel() {
+  if (std::optional<std::string> fileName = ChooseFile(OpenDialogOBJ)) OpenModel(*fileName);
 }
 
-bool TWorkbench::ConfigRecentFileClick(std::string caption) { return OpenOBJFile(std::move(caption)); }
+bool TWorkbench::OpenRecentFile(std::string caption) { return OpenModel(std::move(caption)); }
 
-bool TWorkbench::OpenOBJFile(std::string fileName) {
+bool TWorkbench::OpenModel(std::string fileName) {
   TImportOptions options{objParser_->ReverseV, objParser_->ReverseU, objParser_->VertexOrder};
   if (!dialogs_.ImportOptions || !dialogs_.ImportOptions(options)) return false;
   objParser_->ReverseV = options.ReverseV;
@@ -255,14 +260,14 @@ void TWorkbench::ShowLoadedScene(const std::string& fileName) {
   SetFileLabel(fileName);
 }
 
-void TWorkbench::MN_LoadCopyP3DFileClick() {
+void TWorkbench::ChooseAndLoadPacked() {
   if (std::optional<std::string> fileName = ChooseFile(OpenDialogP3D))
-    LoadP3DFile(*fileName);
+    LoadPacked(*fileName);
   else
     SetStatus("Ready");
 }
 
-bool TWorkbench::LoadP3DFile(const std::string& fileName) {
+bool TWorkbench::LoadPacked(const std::string& fileName) {
   BeginLoad(fileName);
   const bool loaded = optimizedParser_->LoadFromFile(fileName, *scene_);
   if (loaded) {
@@ -282,14 +287,14 @@ bool TWorkbench::LoadP3DFile(const std::string& fileName) {
 
 // ---- saving ----
 
-bool TWorkbench::MN_SaveCopyP3DFileClick() {
+bool TWorkbench::SavePacked() {
   if (scene_->VertexCount <= 0) {
     Show(TMessageKind::Warning, "Nothing to save.");
     return false;
   }
   std::optional<std::string> fileName = ChooseFile(SaveDialogP3D);
   if (!fileName) return false;
-  scene_->OptimizeVertices(report_);
+  ::OptimizeVertices(*scene_, report_, optimizerEvents_);
   const bool saved = optimizedParser_->SaveToFile(*fileName, *scene_);
   if (saved)
     Show(TMessageKind::Confirmation, "File successfully created.");
@@ -299,7 +304,7 @@ bool TWorkbench::MN_SaveCopyP3DFileClick() {
   return saved;
 }
 
-void TWorkbench::MN_SaveCaptureClick() {
+void TWorkbench::SaveCapture() {
   int filterIndex = cfBitmap;
   std::optional<std::string> fileName = ChooseFile(SaveCaptureDialog, &filterIndex);
   std::string why;
@@ -307,30 +312,27 @@ void TWorkbench::MN_SaveCaptureClick() {
     Show(TMessageKind::Error, WithReason(SaveCaptureError, why));
 }
 
-bool TWorkbench::MN_SaveAsJavaClick() {
+bool TWorkbench::ExportJava() {
   if (!dialogs_.JavaOptions || !dialogs_.JavaOptions(javaRenderClassName_)) return false;
   const std::string prefix = javaRenderClassName_.empty() ? "" : javaRenderClassName_ + ".";
   std::optional<std::string> fileName = ChooseFile(DlgSaveJava);
   if (!fileName) return false;
   int32_t result = -1;
+  std::string message;
   try {
-    result = scene_->ExportToJava(*fileName, prefix);
+    result = ExportToJava(*scene_, *fileName, prefix, message);
   } catch (const Exception& e) {
     // Where the application's general error display would show it.
     Show(TMessageKind::Error, e.Message());
     return false;
   }
-  if (!scene_->JavaExportMessage.empty()) Show(TMessageKind::Error, scene_->JavaExportMessage);
+  if (!message.empty()) Show(TMessageKind::Error, message);
   if (result <= 0)
     Show(TMessageKind::Warning, "File not created, maybe scene is empty.");
   else
     Show(TMessageKind::Information, "File successfully created");
   return result > 0;
 }
-
-bool TWorkbench::MN_SavelinebinarycamerapathClick() { return SaveCameraPath(false); }
-
-bool TWorkbench::MN_SaveREVERSEDlinebinarycamerapathClick() { return SaveCameraPath(true); }
 
 bool TWorkbench::SaveCameraPath(bool reversed) {
   std::optional<std::string> fileName = ChooseFile(SaveDialogPath);
@@ -344,7 +346,7 @@ bool TWorkbench::SaveCameraPath(bool reversed) {
   return saved;
 }
 
-bool TWorkbench::Splitfileinpartsof64kbyteClick() {
+bool TWorkbench::SplitFile() {
   std::optional<std::string> fileName = ChooseFile(OpenSplit);
   if (!fileName) return false;
   int32_t parts = 0;
@@ -359,19 +361,16 @@ bool TWorkbench::Splitfileinpartsof64kbyteClick() {
 
 // ---- exports ----
 
-bool TWorkbench::MN_ExporttoPalmDBQVformatClick() {
-  return ExportFlow({"Palm Database options", TFormat::PalmDatabase, true, &TQVConvInfo::MakePDB,
-              "Palm database successfully created (StreamFileDB).", "Fail to create PDB."});
-}
-
-bool TWorkbench::Exportloaded3Dobjecttobinaryfile1Click() {
-  return ExportFlow({"Binary file options", TFormat::StreamFile, false, &TQVConvInfo::MakeBin,
-              "Binary file successfully created (*.bin).", "Fail to create binary file."});
-}
-
-bool TWorkbench::MN_SaveToBinaryQVformatClick() {
-  return ExportFlow({"Binary file options", TFormat::SingleObject, false, &TQVConvInfo::MakeQ3D,
-              "Q3D file successfully created (.q3d).", "Fail to create Q3D file."});
+bool TWorkbench::ExportStream(TStreamTarget target) {
+  static const TExportFlow flows[] = {
+      {"Palm Database options", TFormat::PalmDatabase, true, &TQVConvInfo::MakePDB,
+       "Palm database successfully created (StreamFileDB).", "Fail to create PDB."},
+      {"Binary file options", TFormat::StreamFile, false, &TQVConvInfo::MakeBin,
+       "Binary file successfully created (*.bin).", "Fail to create binary file."},
+      {"Binary file options", TFormat::SingleObject, false, &TQVConvInfo::MakeQ3D,
+       "Q3D file successfully created (.q3d).", "Fail to create Q3D file."},
+  };
+  return ExportFlow(flows[static_cast<int>(target)]);
 }
 
 bool TWorkbench::ExportFlow(const TExportFlow& flow) {
@@ -406,21 +405,20 @@ bool TWorkbench::ExportFlow(const TExportFlow& flow) {
     return false;
   }
 
-  if (settings.SizeOptimization) scene_->OptimizeVertices(report_);
+  if (settings.SizeOptimization) ::OptimizeVertices(*scene_, report_, optimizerEvents_);
   settings.MakePDB = settings.MakeBin = settings.MakeQ3D = false;
   settings.*flow.Target = true;
   return ShowOutcome(exporter_->ConvertScene(*scene_, settings, report_), flow.Success, flow.Failure);
 }
 
-bool TWorkbench::MN_PackBinary3DfileintoPalmDatabaseClick() {
-  return PackFlow({true, "Pack 3D objects into Palm Database", "Save packed 3d objects as PDB",
-            TFormat::PalmDatabase, "Palm database successfully created (StreamFileDB).",
-            "Fail to create PDB."});
-}
-
-bool TWorkbench::MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click() {
-  return PackFlow({false, "Pack 3D objects to binary file", "Save packed 3d objects as binary", TFormat::StreamFile,
-            "Binary file successfully created.", "Fail to create binary file."});
+bool TWorkbench::PackObjects(TPackTarget target) {
+  static const TPackFlow flows[] = {
+      {true, "Pack 3D objects into Palm Database", "Save packed 3d objects as PDB", TFormat::PalmDatabase,
+       "Palm database successfully created (StreamFileDB).", "Fail to create PDB."},
+      {false, "Pack 3D objects to binary file", "Save packed 3d objects as binary", TFormat::StreamFile,
+       "Binary file successfully created.", "Fail to create binary file."},
+  };
+  return PackFlow(flows[static_cast<int>(target)]);
 }
 
 bool TWorkbench::PackFlow(const TPackFlow& flow) {
@@ -454,23 +452,22 @@ bool TWorkbench::PackFlow(const TPackFlow& flow) {
 
 // ---- Scene menu ----
 
-void TWorkbench::MN_ClearSceneClick() {
+void TWorkbench::ClearScene() {
   ClearTree();
   scene_->Clear();
   objParser_->ReleaseText();
   SetFileLabel("none");
   SetStatus("Ready");
-  scene_->Render();
-  scene_->PaintFrame();
+  viewer_->Redraw();
 }
 
-void TWorkbench::MN_OptimzeverticesClick() { scene_->OptimizeVertices(report_); }
+void TWorkbench::OptimizeVertices() { ::OptimizeVertices(*scene_, report_, optimizerEvents_); }
 
-void TWorkbench::MN_ShowelementlistClick(char decimalSeparator) {
+void TWorkbench::ShowElementList(char decimalSeparator) {
   if (dialogs_.ElementList) dialogs_.ElementList(ElementListLines(*scene_, decimalSeparator));
 }
 
-void TWorkbench::PMN_ViewtextureClick(const TTreeNode* selected) {
+void TWorkbench::ViewTexture(const TTreeNode* selected) {
   if (!selected) return;
   if (!selected->Bitmap)
     Show(TMessageKind::Error, "Unable to load texture");

@@ -20,6 +20,7 @@
 #include "export/QVdefinitions.h"
 #include "import/ImportOptions.h"
 #include "platform/Report.h"
+#include "process/VertexOptimizer.h"
 #include "shell/Config.h"
 #include "shell/Dialogs.h"
 #include "shell/PackList.h"
@@ -31,7 +32,15 @@ class TBitmap24;
 class TObjParser;
 class TOptimizedParser;
 class TQV3DStreamDB;
+class TRenderer;
 class TViewer;
+
+// The file an object export writes: a Palm database, a binary file or a
+// Q3D object stream.
+enum class TStreamTarget { PalmDatabase, Binary, Q3D };
+
+// The file a pack writes: a Palm database or a binary file.
+enum class TPackTarget { PalmDatabase, Binary };
 
 // How one export flow sets up the options dialog before showing it.
 struct TExportDialogSetup {
@@ -113,42 +122,49 @@ public:
   // ---- File menu ----
   // The commands that read or write a file answer true when they did, false
   // when the user cancelled or the command failed (after telling the user).
-  void MN_OpenObjFileClick();
+  // A command that changes the picture draws it once, at its end.
+  // The open dialog, then OpenModel.
+  void ChooseAndOpenModel();
   // One import from start to end: options dialog, recent list, parse, view
   // reset, tree, labels and report. The name is taken by value: it may be
   // an entry of the recent list, which the import reorders.
-  bool OpenOBJFile(std::string fileName);
-  bool ConfigRecentFileClick(std::string caption);
-  bool MN_SaveCopyP3DFileClick();
-  // The open dialog, then LoadP3DFile; the status is "Ready" afterwards.
-  void MN_LoadCopyP3DFileClick();
+  bool OpenModel(std::string fileName);
+  bool OpenRecentFile(std::string caption);
+  // The scene optimized, then saved as .p3d under the name the user chooses.
+  bool SavePacked();
+  // The open dialog, then LoadPacked; the status is "Ready" afterwards.
+  void ChooseAndLoadPacked();
   // One .p3d load; the recent-file list is not touched.
-  bool LoadP3DFile(const std::string& fileName);
-  void MN_SaveCaptureClick();
-  bool MN_SaveAsJavaClick();
-  void MN_RemoveAllRecentFilesClick();
+  bool LoadPacked(const std::string& fileName);
+  // The picture as shown, as BMP or JPEG under the name the user chooses.
+  void SaveCapture();
+  bool ExportJava();
+  // After the user confirms.
+  void ClearRecentFiles();
 
   // ---- Scene menu ----
   // The four check items toggle the settings of Viewer() themselves;
   // FormClose stores them. Copying the picture to the clipboard is the
   // window's own: it needs the platform clipboard.
-  void MN_ClearSceneClick();
-  void MN_OptimzeverticesClick();
+  void ClearScene();
+  void OptimizeVertices();
   // The element list, numbers with the user's decimal separator.
-  void MN_ShowelementlistClick(char decimalSeparator);
+  void ShowElementList(char decimalSeparator);
 
   // ---- VU++ menu ----
-  bool MN_ExporttoPalmDBQVformatClick();
-  bool Exportloaded3Dobjecttobinaryfile1Click();
-  bool MN_SaveToBinaryQVformatClick();
-  bool MN_PackBinary3DfileintoPalmDatabaseClick();
-  bool MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click();
-  bool MN_SavelinebinarycamerapathClick();
-  bool MN_SaveREVERSEDlinebinarycamerapathClick();
-  bool Splitfileinpartsof64kbyteClick();
+  // The loaded object through the options dialog into one file.
+  bool ExportStream(TStreamTarget target);
+  // The files of the pack dialog into one file.
+  bool PackObjects(TPackTarget target);
+  // The first polyline as a binary camera path, from its last vertex to its
+  // first when reversed.
+  bool SaveCameraPath(bool reversed);
+  // The chosen file cut into parts of 64000 bytes beside it.
+  bool SplitFile();
 
   // ---- tree popup ----
-  void PMN_ViewtextureClick(const TTreeNode* selected);
+  // The texture of the selected node in the preview dialog.
+  void ViewTexture(const TTreeNode* selected);
 
   // ---- what the window shows ----
   const std::string& Status() const { return status_; }
@@ -168,10 +184,10 @@ public:
 
   // ---- the owned objects ----
   T3DScene& Scene() { return *scene_; }
+  TRenderer& Renderer() { return *renderer_; }
   TObjParser& ObjParser() { return *objParser_; }
   TViewer& Viewer() { return *viewer_; }
   TQV3DStreamDB& Exporter() { return *exporter_; }
-  TOptimizedParser& PackedParser() { return *optimizedParser_; }
   // Kept between exports for the run; never stored in the configuration.
   TQVConvInfo& ExportSettings() { return exportSettings_; }
   // The pack dialog's file list, kept for the run.
@@ -206,7 +222,7 @@ private:
 
   bool ExportFlow(const TExportFlow& flow);
   bool PackFlow(const TPackFlow& flow);
-  bool SaveCameraPath(bool reversed);
+
 
   Report& report_;
   TDialogs dialogs_;
@@ -216,7 +232,9 @@ private:
 
   std::unique_ptr<TObjParser> objParser_;
   std::unique_ptr<T3DScene> scene_;
+  std::unique_ptr<TRenderer> renderer_;
   std::unique_ptr<TViewer> viewer_;
+  TOptimizerEvents optimizerEvents_;
   TQVConvInfo exportSettings_;
   std::unique_ptr<TQV3DStreamDB> exporter_;
   std::unique_ptr<TOptimizedParser> optimizedParser_;

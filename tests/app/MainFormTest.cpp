@@ -74,7 +74,7 @@ protected:
   // Opens a model through the import command, pressing OK in its options dialog.
   void Open(const std::string& fileName) {
     Prompts.Dialogs.push_back(guitest::PressOk);
-    Form->Bench().OpenOBJFile(fileName);
+    Form->Bench().OpenModel(fileName);
     QTest::qWait(10);
   }
 
@@ -85,7 +85,7 @@ protected:
     return texts;
   }
 
-  TBitmap24 Picture() { return Form->Bench().Scene().FrameBuffer; }
+  TBitmap24 Picture() { return Form->Bench().Renderer().FrameBuffer; }
 
   void Drag(QPoint from, QPoint to) {
     QTest::mousePress(Form->DrawingZone, Qt::LeftButton, {}, from);
@@ -159,7 +159,7 @@ TEST_F(MainWindow, StartsWithTheFirstLaunchStateAndTheAboutBox) {
   EXPECT_TRUE(Form->MemoReport->isReadOnly());
   EXPECT_TRUE(Form->MemoReport->font().fixedPitch() || QFontInfo(Form->MemoReport->font()).fixedPitch());
   // The drawing zone shows the frame buffer, which follows the zone's size.
-  const TBitmap24& frame = Form->Bench().Scene().FrameBuffer;
+  const TBitmap24& frame = Form->Bench().Renderer().FrameBuffer;
   EXPECT_EQ(frame.Width(), Form->DrawingZone->width());
   EXPECT_EQ(frame.Height(), Form->DrawingZone->height());
   EXPECT_EQ(frame.Pixel(5, 5), 0x808080u);
@@ -219,7 +219,7 @@ TEST_F(MainWindow, ViewTextureIsOfferedOnTextureNodesOnly) {
 
 TEST_F(MainWindow, CancellingTheImportOptionsChangesNothing) {
   WriteTexturedModel(Dir);
-  Form->Bench().OpenOBJFile(Dir.File("model.obj"));
+  Form->Bench().OpenModel(Dir.File("model.obj"));
   EXPECT_EQ(Form->LBLFileName->text(), "none");
   EXPECT_TRUE(Form->MN_RecentFiles->actions().isEmpty());
   EXPECT_EQ(Form->TreeScene->topLevelItemCount(), 0);
@@ -237,17 +237,17 @@ TEST_F(MainWindow, ADragInRotateModeTurnsTheCamera) {
   EXPECT_NE(Form->Viewer().CamPitch, 0.0);
   EXPECT_FALSE(Picture() == before);
   // Released: solid again, not the outlines shown while moving.
-  EXPECT_EQ(Form->Bench().Scene().RenderMode, rmSolid);
+  EXPECT_EQ(Form->Bench().Renderer().RenderMode, rmSolid);
 }
 
 TEST_F(MainWindow, MovesQueuedDuringAPictureGiveOnePictureAtTheLastPosition) {
   WriteTexturedModel(Dir);
   Open(Dir.File("model.obj"));
   Form->BTcmdRotate->click();
-  T3DScene& scene = Form->Bench().Scene();
+  TViewer& viewer = Form->Viewer();
   int pictures = 0;
-  TPaintTarget show = scene.TargetCanvas;
-  scene.TargetCanvas = [&](const TBitmap24& frame) {
+  TPaintTarget show = viewer.PaintTarget;
+  viewer.PaintTarget = [&](const TBitmap24& frame) {
     ++pictures;
     show(frame);
   };
@@ -291,16 +291,16 @@ TEST_F(MainWindow, LightTrackBarsSetTheirLabelsAndLevels) {
     c.bar->setValue(c.position);
     EXPECT_EQ(c.label->text(), c.caption) << c.position;
   }
-  EXPECT_DOUBLE_EQ(Form->Bench().Scene().AmbientLevel, 0.7);
-  EXPECT_DOUBLE_EQ(Form->Bench().Scene().DiffuseLevel, 1.0);
+  EXPECT_DOUBLE_EQ(Form->Bench().Renderer().AmbientLevel, 0.7);
+  EXPECT_DOUBLE_EQ(Form->Bench().Renderer().DiffuseLevel, 1.0);
 }
 
 TEST_F(MainWindow, ViewControlsReachTheViewer) {
   Form->CBPixelPerUnit->setCurrentIndex(6);
   emit Form->CBPixelPerUnit->activated(6);
-  EXPECT_DOUBLE_EQ(Form->Bench().Scene().PixelPerUnit, 70.0);
+  EXPECT_DOUBLE_EQ(Form->Bench().Renderer().PixelPerUnit, 70.0);
   Form->CBDiffuseLightModel->setCurrentIndex(1);
-  EXPECT_EQ(Form->Bench().Scene().DiffuseModel, dmInterpolated);
+  EXPECT_EQ(Form->Bench().Renderer().DiffuseModel, dmInterpolated);
   Form->RBlight->click();
   EXPECT_EQ(Form->Viewer().ApplyTo, atLight);
   Form->BTLockCamAndLight->click();
@@ -315,7 +315,7 @@ TEST_F(MainWindow, ViewControlsReachTheViewer) {
 
   Prompts.ChosenColor = QColor(10, 20, 30);
   Form->BTBackColor->click();
-  EXPECT_EQ(Form->Bench().Scene().BackColor, MakeColor(10, 20, 30));
+  EXPECT_EQ(Form->Bench().Renderer().BackColor, MakeColor(10, 20, 30));
   EXPECT_EQ(Form->PrevBackColor->palette().color(QPalette::Window), QColor(10, 20, 30));
   EXPECT_EQ(Picture().Pixel(3, 3), MakeColor(10, 20, 30));
 }
@@ -324,7 +324,7 @@ TEST_F(MainWindow, CopyPutsThePictureOnTheClipboard) {
   WriteTexturedModel(Dir);
   Open(Dir.File("model.obj"));
   Form->MN_Copytoclipboard->trigger();
-  const TBitmap24& frame = Form->Bench().Scene().FrameBuffer;
+  const TBitmap24& frame = Form->Bench().Renderer().FrameBuffer;
   QImage copied = QGuiApplication::clipboard()->image();
   ASSERT_EQ(copied.size(), QSize(frame.Width(), frame.Height()));
   const int x = frame.Width() / 2, y = frame.Height() / 2;

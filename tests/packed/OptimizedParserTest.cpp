@@ -71,7 +71,6 @@ void ExpectEmpty(const T3DScene& scene) {
   EXPECT_EQ(scene.TexCoordCount, 0);
   EXPECT_EQ(scene.ElementCount, 0);
   EXPECT_EQ(scene.MaterialCount, 1);
-  EXPECT_TRUE(scene.RenderEnabled);
 }
 
 TEST(PackedSave, OneTriangleIs174BytesFieldByField) {
@@ -185,7 +184,6 @@ TEST(PackedLoad, RebuildsTheSceneFacesBeforeLines) {
   ASSERT_TRUE(parser.LoadFromFile(dir.File("rich.obj"), *scene));
   EXPECT_EQ(parser.FileDir, dir.Path().string() + "/");
   EXPECT_FALSE(scene->Optimized);
-  EXPECT_TRUE(scene->RenderEnabled);
 
   ASSERT_EQ(scene->MaterialCount, 3);
   const TMaterial& textured = *scene->Materials[1];

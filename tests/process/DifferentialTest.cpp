@@ -188,7 +188,7 @@ template <typename Run>
 Outcome Optimize(T3DScene& scene, Run run) {
   Recorder recorder(scene, true);
   recorder.Lines = {"earlier line"};
-  run(scene, recorder);
+  run(scene, recorder, recorder.Events);
   return {recorder.Log, Digest(scene) + " report=" + testing::PrintToString(recorder.Lines)};
 }
 
@@ -202,8 +202,11 @@ int CompareOnRandomScenes(uint32_t seed, SceneLimits limits, int scenes) {
     const ScenePlan plan = generator.Next();
     Build(fast, plan);
     Build(literal, plan);
-    Outcome expected = Optimize(literal, [](T3DScene& s, Report& r) { reference::OptimizeVertices(s, r); });
-    Outcome actual = Optimize(fast, [](T3DScene& s, Report& r) { s.OptimizeVertices(r); });
+    Outcome expected = Optimize(literal, [](T3DScene& s, Report& r, const TOptimizerEvents& e) {
+      reference::OptimizeVertices(s, r, e);
+    });
+    Outcome actual =
+        Optimize(fast, [](T3DScene& s, Report& r, const TOptimizerEvents& e) { OptimizeVertices(s, r, e); });
     EXPECT_EQ(actual.log, expected.log) << "scene " << n << ":\n" << Describe(plan);
     EXPECT_EQ(actual.scene, expected.scene) << "scene " << n << ":\n" << Describe(plan);
     EXPECT_TRUE(SameStorage(fast, literal, plan)) << "scene " << n << ":\n" << Describe(plan);

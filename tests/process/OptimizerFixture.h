@@ -11,6 +11,7 @@
 
 #include "platform/MessagePump.h"
 #include "platform/Report.h"
+#include "process/VertexOptimizer.h"
 #include "scene/Structure3D.h"
 
 namespace optimizertest {
@@ -79,29 +80,20 @@ inline std::string Digest(const T3DScene& scene) {
   return d.str();
 }
 
-// Records, in order, every event, report change and message processing of a
-// run; with `snapshots`, the scene's digest at each message processing and at
-// the end event.
+// Records, in order, every event (of the run given Events), report change and
+// message processing of a run; with `snapshots`, the scene's digest at each
+// message processing and at the end event.
 class Recorder : public Report {
 public:
-  explicit Recorder(T3DScene& scene, bool snapshots = false) : scene_(scene) {
-    scene.OnOptimizationStart = [this](T3DScene&, int32_t min, int32_t max) {
+  explicit Recorder(T3DScene& scene, bool snapshots = false) {
+    Events.OnOptimizationStart = [this](int32_t min, int32_t max) {
       Log.push_back("start " + std::to_string(min) + " " + std::to_string(max));
     };
-    scene.OnOptimizationProgress = [this](T3DScene&, int32_t position) {
-      Log.push_back("progress " + std::to_string(position));
-    };
-    scene.OnOptimizationEnd = [this, snapshots](T3DScene& sender) {
-      Log.push_back(snapshots ? "end " + Digest(sender) : "end");
-    };
+    Events.OnOptimizationProgress = [this](int32_t position) { Log.push_back("progress " + std::to_string(position)); };
+    Events.OnOptimizationEnd = [this, &scene, snapshots] { Log.push_back(snapshots ? "end " + Digest(scene) : "end"); };
     MessagePump::SetHandler([this, &scene, snapshots] { Log.push_back(snapshots ? "pump " + Digest(scene) : "pump"); });
   }
-  ~Recorder() override {
-    MessagePump::SetHandler(nullptr);
-    scene_.OnOptimizationStart = nullptr;
-    scene_.OnOptimizationProgress = nullptr;
-    scene_.OnOptimizationEnd = nullptr;
-  }
+  ~Recorder() override { MessagePump::SetHandler(nullptr); }
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
@@ -116,9 +108,7 @@ public:
 
   std::vector<std::string> Lines;
   std::vector<std::string> Log;
-
-private:
-  T3DScene& scene_;
+  TOptimizerEvents Events;
 };
 
 }  // namespace optimizertest

@@ -41,13 +41,14 @@ protected:
     textured = AddTexturedMaterial(scene);
   }
 
-  void Optimize(T3DScene& target, Report& report) {
+  void Optimize(T3DScene& target, Report& report, const TOptimizerEvents& events = {}) {
     if (impl == Impl::Fast)
-      target.OptimizeVertices(report);
+      OptimizeVertices(target, report, events);
     else
-      reference::OptimizeVertices(target, report);
+      reference::OptimizeVertices(target, report, events);
   }
   void Optimize(Report& report) { Optimize(scene, report); }
+  void Optimize(Recorder& recorder) { Optimize(scene, recorder, recorder.Events); }
 
   void AddTexCoords(const std::vector<double>& xs) {
     for (double x : xs) scene.AddTexCoord(Vec(x));
@@ -91,7 +92,7 @@ TEST_P(VertexOptimizer, SceneWithoutVerticesKeepsReportAndFiresNothing) {
   AddElement(empty, ekLine, 0, {0});
   Recorder recorder(empty);
   recorder.Lines = {"old line"};
-  Optimize(empty, recorder);
+  Optimize(empty, recorder, recorder.Events);
   EXPECT_THAT(recorder.Lines, ElementsAre("old line"));
   EXPECT_TRUE(recorder.Log.empty());
   EXPECT_FALSE(empty.Optimized);

@@ -127,24 +127,24 @@ public:
   void LoadModel(const std::string& text) {
     testsupport::WriteText(dir.File("model.obj"), text);
     Load(dir.File("model.obj"));
-    W().Viewer().PanelZoneResize(nullptr, 40, 30);
+    W().Viewer().ResizeView(nullptr, 40, 30);
   }
   // A triangle and a polyline: every export takes them but the Java source,
   // which wants triangles only.
   void LoadTriangleAndLine() { LoadModel("v 0 0 0\nv 1 2 3\nv 4 5 6\nf 1 2 3\nl 1 2 3\n"); }
   void LoadTriangle() { LoadModel("v 0 0 0\nv 1 2 3\nv 4 5 6\nf 1 2 3\n"); }
 
-  bool Export(bool (TWorkbench::*command)(), const std::string& path) {
+  bool Export(TStreamTarget target, const std::string& path) {
     LoadTriangleAndLine();
     window.Export = [path](const TExportDialogSetup&, TQVConvInfo& c) {
       c.FileName = path;
       return true;
     };
-    return Faulty([&] { return (W().*command)(); });
+    return Faulty([&] { return W().ExportStream(target); });
   }
 
   // Two objects written before the fault, packed under it.
-  bool Pack(bool (TWorkbench::*command)(), const std::string& path) {
+  bool Pack(TPackTarget target, const std::string& path) {
     LoadTriangleAndLine();
     std::vector<std::string> objects;
     for (const char* name : {"a", "b"}) {
@@ -152,7 +152,7 @@ public:
         c.FileName = dir.File(name);
         return true;
       };
-      EXPECT_TRUE(W().MN_SaveToBinaryQVformatClick());
+      EXPECT_TRUE(W().ExportStream(TStreamTarget::Q3D));
       objects.push_back(dir.File(std::string(name) + ".q3d"));
     }
     window.Messages.clear();
@@ -161,7 +161,7 @@ public:
       fields.FileName = path;
       return true;
     };
-    return Faulty([&] { return (W().*command)(); });
+    return Faulty([&] { return W().PackObjects(target); });
   }
 
   bool Choose(const std::string& path, const std::function<bool()>& command) {
@@ -190,38 +190,38 @@ public:
 const Writer Writers[] = {
     {"PalmDatabase", "model.pdb",
      [](OutputFaults& t, const std::string& f) {
-       return t.Export(&TWorkbench::MN_ExporttoPalmDBQVformatClick, f + "/model.pdb");
+       return t.Export(TStreamTarget::PalmDatabase, f + "/model.pdb");
      },
      [](const std::string&, const std::string&) { return std::string("Fail to create PDB."); },
      "ERROR: Fail to create Palm database."},
     {"BinaryFile", "model.bin",
      [](OutputFaults& t, const std::string& f) {
-       return t.Export(&TWorkbench::Exportloaded3Dobjecttobinaryfile1Click, f + "/model.bin");
+       return t.Export(TStreamTarget::Binary, f + "/model.bin");
      },
      [](const std::string&, const std::string&) { return std::string("Fail to create binary file."); },
      "ERROR: Fail to create Binary file."},
     {"Q3D", "model.q3d",
      [](OutputFaults& t, const std::string& f) {
-       return t.Export(&TWorkbench::MN_SaveToBinaryQVformatClick, f + "/model.q3d");
+       return t.Export(TStreamTarget::Q3D, f + "/model.q3d");
      },
      [](const std::string&, const std::string&) { return std::string("Fail to create Q3D file."); },
      "ERROR: Fail to create Q3D file."},
     {"PackedPalmDatabase", "pack.pdb",
      [](OutputFaults& t, const std::string& f) {
-       return t.Pack(&TWorkbench::MN_PackBinary3DfileintoPalmDatabaseClick, f + "/pack.pdb");
+       return t.Pack(TPackTarget::PalmDatabase, f + "/pack.pdb");
      },
      [](const std::string&, const std::string&) { return std::string("Fail to create PDB."); },
      "ERROR: Fail to create Palm database."},
     {"PackedBinaryFile", "pack.bin",
      [](OutputFaults& t, const std::string& f) {
-       return t.Pack(&TWorkbench::MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click, f + "/pack.bin");
+       return t.Pack(TPackTarget::Binary, f + "/pack.bin");
      },
      [](const std::string&, const std::string&) { return std::string("Fail to create binary file."); },
      "ERROR: Fail to create binary file."},
     {"P3D", "model.p3d",
      [](OutputFaults& t, const std::string& f) {
        t.LoadTriangleAndLine();
-       return t.Choose(f + "/model.p3d", [&] { return t.W().MN_SaveCopyP3DFileClick(); });
+       return t.Choose(f + "/model.p3d", [&] { return t.W().SavePacked(); });
      },
      [](const std::string& f, const std::string& why) {
        return WithReason("Unable to save/create P3D file: " + f + "/model.p3d", why);
@@ -229,19 +229,19 @@ const Writer Writers[] = {
     {"Java", "applet.java",
      [](OutputFaults& t, const std::string& f) {
        t.LoadTriangle();
-       return t.Choose(f + "/applet.java", [&] { return t.W().MN_SaveAsJavaClick(); });
+       return t.Choose(f + "/applet.java", [&] { return t.W().ExportJava(); });
      },
      [](const std::string& f, const std::string&) { return "Cannot create file \"" + f + "/applet.java\". "; },
      nullptr, true},
     {"CameraPath", "path.bin",
      [](OutputFaults& t, const std::string& f) {
        t.LoadTriangleAndLine();
-       return t.Choose(f + "/path.bin", [&] { return t.W().MN_SavelinebinarycamerapathClick(); });
+       return t.Choose(f + "/path.bin", [&] { return t.W().SaveCameraPath(false); });
      },
      [](const std::string&, const std::string& why) { return WithReason("Fail to save Camera Path.", why); }},
     {"SplitParts", "data_Part01.bin",
      [](OutputFaults& t, const std::string& f) {
-       return t.Choose(f + "/data.bin", [&] { return t.W().Splitfileinpartsof64kbyteClick(); });
+       return t.Choose(f + "/data.bin", [&] { return t.W().SplitFile(); });
      },
      [](const std::string&, const std::string& why) { return WithReason("Unable to split the file.", why); },
      nullptr, false, true},
@@ -250,7 +250,7 @@ const Writer Writers[] = {
        t.LoadTriangleAndLine();
        t.window.FilterIndex = cfBitmap;
        return t.Choose(f + "/scene.bmp", [&] {
-         t.W().MN_SaveCaptureClick();
+         t.W().SaveCapture();
          return t.window.Messages.empty();
        });
      },
@@ -260,7 +260,7 @@ const Writer Writers[] = {
        t.LoadTriangleAndLine();
        t.window.FilterIndex = cfJPEG;
        return t.Choose(f + "/scene.jpg", [&] {
-         t.W().MN_SaveCaptureClick();
+         t.W().SaveCapture();
          return t.window.Messages.empty();
        });
      },

@@ -49,8 +49,7 @@ public:
   }
 
   void Build(RenderScene& rs) {
-    T3DScene& s = rs.Scene();
-    s.RenderEnabled = false;
+    TRenderer& r = rs.Renderer();
     const int materials = Int(1, 4);
     for (int m = 0; m < materials; ++m) {
       if (Chance(0.6))
@@ -60,13 +59,12 @@ public:
     }
     const int elements = Int(1, 40);
     for (int i = 0; i < elements; ++i) AddElement(rs, materials);
-    s.DiffuseModel = Chance(0.5) ? dmInterpolated : dmFlat;
-    s.RenderMode = Chance(1 - mix_.wired) ? rmSolid : rmWired;
-    s.AmbientFixed = Chance(0.1) ? static_cast<int32_t>(random_()) : Int(0, 65536);
-    s.DiffuseFixed = Chance(0.1) ? static_cast<int32_t>(random_()) : Int(0, 65536);
+    r.DiffuseModel = Chance(0.5) ? dmInterpolated : dmFlat;
+    r.RenderMode = Chance(1 - mix_.wired) ? rmSolid : rmWired;
+    r.AmbientFixed = Chance(0.1) ? static_cast<int32_t>(random_()) : Int(0, 65536);
+    r.DiffuseFixed = Chance(0.1) ? static_cast<int32_t>(random_()) : Int(0, 65536);
     const T3DVector light = Vec(Uniform(-500, 500), Uniform(-500, 500), Uniform(-500, 500));
-    s.SetLight(&light, nullptr);
-    s.RenderEnabled = true;
+    r.SetLight(&light, nullptr);
   }
 
 private:
@@ -106,8 +104,8 @@ private:
   Mix mix_;
 };
 
-// The view the scene holds today, as the reference takes it.
-reference::TView ViewOf(const T3DScene& s) {
+// The renderer's view, as the reference takes it.
+reference::TView ViewOf(const TRenderer& s) {
   reference::TView v;
   v.CameraPosition = s.CamPosition, v.CameraTarget = s.CamTarget;
   v.LightPosition = s.LightPosition, v.LightTarget = s.LightTarget;
@@ -133,13 +131,13 @@ Frame Capture(const TBitmap24& f, const std::vector<int64_t>& depths) {
 }
 
 // The renderer's frame; its z-buffer counts only where a solid frame drew.
-Frame Capture(const T3DScene& s) {
+Frame Capture(const T3DScene& s, const TRenderer& r) {
   static const std::vector<int64_t> none;
-  return Capture(s.FrameBuffer, s.RenderMode == rmSolid && s.ElementCount > 0 ? s.ZBuffer : none);
+  return Capture(r.FrameBuffer, r.RenderMode == rmSolid && s.ElementCount > 0 ? r.ZBuffer : none);
 }
 
-Frame ReferenceFrame(const T3DScene& s) {
-  const reference::TPicture picture = reference::Render(s, ViewOf(s));
+Frame ReferenceFrame(const T3DScene& s, const TRenderer& r) {
+  const reference::TPicture picture = reference::Render(s, ViewOf(r));
   return Capture(picture.Frame, picture.Depths);
 }
 
@@ -147,12 +145,11 @@ Frame ReferenceFrame(const T3DScene& s) {
 // processor can and one at a time, and compares each frame with the
 // reference's.
 testing::AssertionResult MatchesReference(RenderScene& rs) {
-  T3DScene& s = rs.Scene();
-  const Frame plain = ReferenceFrame(s);
+  const Frame plain = ReferenceFrame(rs.Scene(), rs.Renderer());
   for (bool wide : {true, false}) {
-    s.SetWideSpans(wide);
+    rs.Renderer().SetWideSpans(wide);
     rs.Render();
-    const Frame fast = Capture(s);
+    const Frame fast = Capture(rs.Scene(), rs.Renderer());
     const char* loop = wide ? " wide" : " narrow";
     if (fast.pixels != plain.pixels) return testing::AssertionFailure() << "pixels differ" << loop;
     if (fast.depths != plain.depths) return testing::AssertionFailure() << "depths differ" << loop;
@@ -195,9 +192,8 @@ std::unique_ptr<TBitmap24> EveryChannelTexture() {
 }
 
 // A square over most of a 64 × 48 buffer, textured with every channel value
-// or in a plain colour, in a scene not yet enabled.
+// or in a plain colour.
 TElement& ShadingSquare(RenderScene& rs, bool textured) {
-  rs.Scene().RenderEnabled = false;
   const int material = textured ? rs.AddTexturedMaterial(EveryChannelTexture()) : rs.AddMaterial(255, 128, 1);
   TElement& face = rs.AddFace({{2, 2}, {61, 2}, {61, 45}, {2, 45}}, material);
   rs.SetTexCoords(face, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
@@ -216,12 +212,11 @@ TEST(RasterizerDifferential, IntensitiesAtEveryShadingLimitMatchTheReference) {
     for (uint8_t model : {dmFlat, dmInterpolated})
       for (bool textured : {true, false}) {
         RenderScene rs(64, 48);
-        T3DScene& s = rs.Scene();
+        TRenderer& r = rs.Renderer();
         ShadingSquare(rs, textured);
-        s.DiffuseModel = model;
-        s.AmbientFixed = intensity;  // the whole intensity: no diffuse light
-        s.DiffuseFixed = 0;
-        s.RenderEnabled = true;
+        r.DiffuseModel = model;
+        r.AmbientFixed = intensity;  // the whole intensity: no diffuse light
+        r.DiffuseFixed = 0;
         ASSERT_TRUE(MatchesReference(rs)) << "intensity " << intensity << (model == dmFlat ? " flat" : " smooth")
                                           << (textured ? " textured" : " plain");
       }
@@ -248,15 +243,14 @@ TEST(RasterizerDifferential, InterpolatedSpansAcrossTheShadingLimitsMatchTheRefe
       TElement& face = ShadingSquare(rs, textured);
       // Under the light along +z, a normal (0, 0, z) lights its corner
       // with 65536 z less the negative ambient level.
-      s.AmbientFixed = -131072;
-      s.DiffuseFixed = 65536;
+      rs.Renderer().AmbientFixed = -131072;
+      rs.Renderer().DiffuseFixed = 65536;
       face.HasNormals = true;
       for (int k = 0; k < 4; ++k) {
         s.AddNormal(Vec(0, 0, static_cast<double>(c.corners[k] + 131072) / 65536));
         face.NormalIndexes[k] = s.NormalCount - 1;
       }
-      s.DiffuseModel = dmInterpolated;
-      s.RenderEnabled = true;
+      rs.Renderer().DiffuseModel = dmInterpolated;
       ASSERT_TRUE(MatchesReference(rs)) << c.what << (textured ? " textured" : " plain");
     }
 }
@@ -363,16 +357,14 @@ TEST(RasterizerDifferential, ChosenScenesMatchTheReference) {
       for (uint8_t model : {dmFlat, dmInterpolated})
         for (int texture : {0, 16, 37}) {
           RenderScene rs;
-          T3DScene& s = rs.Scene();
-          s.RenderEnabled = false;
+          TRenderer& r = rs.Renderer();
           const int material = texture ? rs.AddTexturedMaterial(Texture(texture, texture == 16 ? 16 : 23))
                                        : rs.AddMaterial(200, 150, 100);
           c.build(rs, material);
           Dress(rs);
-          s.RenderMode = mode;
-          s.DiffuseModel = model;
-          s.WireColor = MakeColor(250, 240, 10);
-          s.RenderEnabled = true;
+          r.RenderMode = mode;
+          r.DiffuseModel = model;
+          r.WireColor = MakeColor(250, 240, 10);
           ASSERT_TRUE(MatchesReference(rs)) << c.what << (mode == rmSolid ? " solid" : " wired")
                                             << (model == dmFlat ? " flat" : " smooth") << " texture " << texture;
           EXPECT_FALSE(rs.Drawn().empty()) << c.what;

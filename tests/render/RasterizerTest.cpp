@@ -27,9 +27,9 @@ PixelSet Drawn(RenderScene& rs) {
   return PixelSet(drawn.begin(), drawn.end());
 }
 
-void SetLevels(T3DScene& s, double ambient, double diffuse) {
-  s.SetAmbientLevel(ambient);
-  s.SetDiffuseLevel(diffuse);
+void SetLevels(TRenderer& r, double ambient, double diffuse) {
+  r.SetAmbientLevel(ambient);
+  r.SetDiffuseLevel(diffuse);
 }
 
 TEST(Rasterizer, SquareFillsItsColumnsAndRowsWithoutTheRightColumnAndBottomRow) {
@@ -39,7 +39,7 @@ TEST(Rasterizer, SquareFillsItsColumnsAndRowsWithoutTheRightColumnAndBottomRow) 
   EXPECT_EQ(Drawn(rs), Rect(10, 10, 20, 20));
   EXPECT_EQ(rs.Depth(10, 10), 786432000);
   EXPECT_EQ(rs.Depth(19, 19), 786432000);
-  EXPECT_EQ(rs.Depth(20, 20), T3DScene::ZBufferClear);
+  EXPECT_EQ(rs.Depth(20, 20), TRenderer::ZBufferClear);
 }
 
 TEST(Rasterizer, SameSquareInEitherWindingAndAnyStartingCorner) {
@@ -77,7 +77,7 @@ TEST(Rasterizer, FlatLighting) {
   };
   for (const LightCase& c : cases) {
     RenderScene rs;
-    SetLevels(rs.Scene(), c.ambient, c.diffuse);
+    SetLevels(rs.Renderer(), c.ambient, c.diffuse);
     rs.AddFace({{10, 10}, {20, 10}, {20, 20}}, rs.AddMaterial(200, 100, 50)).Normal = c.normal;
     rs.Render();
     EXPECT_EQ(rs.ColorAt(15, 12), c.expected) << c.what;
@@ -86,13 +86,13 @@ TEST(Rasterizer, FlatLighting) {
 
 TEST(Rasterizer, FaceSeenFromBehindIsDrawnLikeItsFront) {
   RenderScene rs;
-  SetLevels(rs.Scene(), 1.0, 1.0);
+  SetLevels(rs.Renderer(), 1.0, 1.0);
   rs.AddFace({{190, 140}, {210, 140}, {210, 160}, {190, 160}}, rs.AddMaterial(200, 100, 50));
   rs.Render();
   const Bgr front = rs.ColorAt(200, 150);
   T3DVector behind;
   MakeVector(behind, 0, 0, -300);
-  rs.Scene().SetCamera(&behind, nullptr);
+  rs.Renderer().SetCamera(&behind, nullptr);
   rs.Render();
   EXPECT_EQ(rs.ColorAt(200, 150), front);
   EXPECT_EQ(front, (Bgr{100, 200, 255}));
@@ -101,8 +101,9 @@ TEST(Rasterizer, FaceSeenFromBehindIsDrawnLikeItsFront) {
 TEST(Rasterizer, InterpolatedIntensityIsSteppedAcrossTheSpan) {
   RenderScene rs;
   T3DScene& s = rs.Scene();
-  SetLevels(s, 0.0, 1.0);
-  s.SetDiffuseModel(dmInterpolated);
+  TRenderer& r = rs.Renderer();
+  SetLevels(rs.Renderer(), 0.0, 1.0);
+  r.SetDiffuseModel(dmInterpolated);
   TElement& e = rs.AddFace({{10, 10}, {30, 10}, {30, 20}, {10, 20}}, rs.AddMaterial(255, 255, 255));
   T3DVector away, toward;
   MakeVector(away, 0, 0, -1);
@@ -123,13 +124,14 @@ TEST(Rasterizer, InterpolatedEqualsFlatWhenVertexNormalsEqualTheFaceNormal) {
   auto draw = [](uint8_t model) {
     RenderScene rs;
     T3DScene& s = rs.Scene();
-    s.SetDiffuseModel(model);
+    TRenderer& r = rs.Renderer();
+    r.SetDiffuseModel(model);
     TElement& e = rs.AddFace({{50, 40}, {180, 60}, {120, 200}}, rs.AddMaterial(180, 90, 45));
     MakeVector(e.Normal, 0.6, 0, 0.8);
     s.AddNormal(e.Normal);
     e.HasNormals = true;  // every vertex uses normal 0
     rs.Render();
-    return s.FrameBuffer;
+    return r.FrameBuffer;
   };
   EXPECT_TRUE(draw(dmFlat) == draw(dmInterpolated));
 }
@@ -153,7 +155,7 @@ TEST(Rasterizer, TextureColumnsWrapThrough65536) {
   // (63 × u) truncated: 63, 94 (wraps to 30), -15 (through 65536: 49).
   for (const Case c : {Case{1.0, 63}, Case{1.5, 30}, Case{-0.25, 49}, Case{0.0, 0}}) {
     RenderScene rs;
-    SetLevels(rs.Scene(), 1.0, 0.0);
+    SetLevels(rs.Renderer(), 1.0, 0.0);
     TElement& e = rs.AddFace({{10, 10}, {40, 10}, {40, 20}, {10, 20}}, rs.AddTexturedMaterial(ColumnTexture(64)));
     rs.SetTexCoords(e, {{c.u, 0}, {c.u, 0}, {c.u, 0}, {c.u, 0}});
     rs.Render();
@@ -163,7 +165,7 @@ TEST(Rasterizer, TextureColumnsWrapThrough65536) {
 
 TEST(Rasterizer, TextureRowZeroIsVZeroAndColumnsRunWithU) {
   RenderScene rs;
-  SetLevels(rs.Scene(), 1.0, 0.0);
+  SetLevels(rs.Renderer(), 1.0, 0.0);
   TElement& e = rs.AddFace({{10, 10}, {74, 10}, {74, 30}, {10, 30}}, rs.AddTexturedMaterial(ColumnTexture(64)));
   rs.SetTexCoords(e, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
   rs.Render();
@@ -174,7 +176,7 @@ TEST(Rasterizer, TextureRowZeroIsVZeroAndColumnsRunWithU) {
 
 TEST(Rasterizer, SpanEndsRoundTowardZeroLeftOfTheBuffer) {
   RenderScene rs;
-  SetLevels(rs.Scene(), 1.0, 0.0);
+  SetLevels(rs.Renderer(), 1.0, 0.0);
   // The left edge runs from x = -3 to 1; on lines 15 and 16 it lies between
   // -1 and -0.5 and rounds to column 0, where the span then begins.
   TElement& e = rs.AddFace({{-3, 10}, {61, 10}, {61, 20}, {1, 20}}, rs.AddTexturedMaterial(ColumnTexture(64)));
@@ -221,7 +223,7 @@ TEST(Rasterizer, OutlineNotMonotoneFollowsItsChainsFromTheFirstTopVertex) {
 
 TEST(Rasterizer, TextureWithoutPixelsIsNotSampled) {
   RenderScene rs;
-  SetLevels(rs.Scene(), 1.0, 0.0);
+  SetLevels(rs.Renderer(), 1.0, 0.0);
   const int m = rs.AddTexturedMaterial(ColumnTexture(64));
   rs.Scene().Materials[m]->Kd.R = 90;
   rs.Scene().Materials[m]->MapKd.Height = 0;  // does not match its bitmap
@@ -232,7 +234,7 @@ TEST(Rasterizer, TextureWithoutPixelsIsNotSampled) {
 
 TEST(Rasterizer, EqualDepthKeepsTheLowerIndexAndFacesHideLinesOnThem) {
   RenderScene rs;
-  SetLevels(rs.Scene(), 1.0, 0.0);
+  SetLevels(rs.Renderer(), 1.0, 0.0);
   const int red = rs.AddMaterial(255, 0, 0), green = rs.AddMaterial(0, 255, 0), blue = rs.AddMaterial(0, 0, 255);
   rs.AddLine({{5, 15}, {40, 15}}, blue);  // drawn after the faces whatever its index
   rs.AddFace({{10, 10}, {30, 10}, {30, 20}, {10, 20}}, red);
@@ -245,7 +247,7 @@ TEST(Rasterizer, EqualDepthKeepsTheLowerIndexAndFacesHideLinesOnThem) {
 
 TEST(Rasterizer, NearerFaceWinsWhateverItsIndex) {
   RenderScene rs;
-  SetLevels(rs.Scene(), 1.0, 0.0);
+  SetLevels(rs.Renderer(), 1.0, 0.0);
   rs.AddFace({{10, 10}, {30, 10}, {30, 20}, {10, 20}}, rs.AddMaterial(255, 0, 0), 300);
   rs.AddFace({{10, 10}, {30, 10}, {30, 20}, {10, 20}}, rs.AddMaterial(0, 255, 0), 299);
   rs.Render();
@@ -255,7 +257,7 @@ TEST(Rasterizer, NearerFaceWinsWhateverItsIndex) {
 
 TEST(Rasterizer, FacesBeyondTheThirtyTwoBitDepthRangeKeepTheirOrder) {
   RenderScene rs;
-  SetLevels(rs.Scene(), 1.0, 0.0);
+  SetLevels(rs.Renderer(), 1.0, 0.0);
   // 1000 units lies past 2^31 in 16.16 at 40 pixels per unit, 500 within.
   rs.AddFace({{10, 10}, {30, 10}, {30, 20}, {10, 20}}, rs.AddMaterial(255, 0, 0), 1000);
   rs.AddFace({{20, 10}, {40, 10}, {40, 20}, {20, 20}}, rs.AddMaterial(0, 255, 0), 500);
@@ -268,7 +270,7 @@ TEST(Rasterizer, FacesBeyondTheThirtyTwoBitDepthRangeKeepTheirOrder) {
 
 TEST(Rasterizer, FaceBehindTheCameraIsMirroredAndNearerThanAnythingInFront) {
   RenderScene rs;
-  SetLevels(rs.Scene(), 1.0, 0.0);
+  SetLevels(rs.Renderer(), 1.0, 0.0);
   rs.AddFace({{150, 100}, {250, 100}, {250, 200}, {150, 200}}, rs.AddMaterial(255, 0, 0));
   // Point() places the corners through the mirror, so the face lands on
   // the pixels named.
@@ -293,8 +295,9 @@ TEST(Rasterizer, PolylineIsOpenInSolidModeAndClosedInWiredMode) {
   rs.Render();
   EXPECT_EQ(Drawn(rs), solid);
   EXPECT_EQ(rs.ColorAt(30, 30), (Bgr{30, 20, 10}));  // no lighting on lines
-  rs.Scene().WireColor = MakeColor(1, 2, 3);
-  rs.Scene().SetRenderMode(rmWired);
+  rs.Renderer().WireColor = MakeColor(1, 2, 3);
+  rs.Renderer().SetRenderMode(rmWired);
+  rs.Render();
   EXPECT_EQ(Drawn(rs), wired);
   EXPECT_EQ(rs.ColorAt(20, 20), (Bgr{3, 2, 1}));
 }
@@ -303,7 +306,8 @@ TEST(Rasterizer, WiredFacesAreOutlinedWithoutHiddenSurfaces) {
   RenderScene rs;
   rs.AddFace({{10, 10}, {30, 10}, {30, 20}, {10, 20}}, 0, 100);
   rs.AddFace({{20, 15}, {40, 15}, {40, 25}, {20, 25}}, 0, 300);  // behind the first
-  rs.Scene().SetRenderMode(rmWired);
+  rs.Renderer().SetRenderMode(rmWired);
+  rs.Render();
   EXPECT_EQ(rs.ColorAt(25, 15), (Bgr{255, 255, 255}));  // far outline across the near face
   EXPECT_EQ(rs.ColorAt(15, 15), rs.Back());             // no fill
 }
@@ -342,7 +346,7 @@ TEST(Rasterizer, SegmentStepsAlongYRoundingTheColumn) {
 
 TEST(Rasterizer, LinesAreDepthTested) {
   RenderScene rs;
-  SetLevels(rs.Scene(), 1.0, 0.0);
+  SetLevels(rs.Renderer(), 1.0, 0.0);
   rs.AddFace({{10, 10}, {30, 10}, {30, 30}, {10, 30}}, rs.AddMaterial(255, 0, 0), 300);
   rs.AddLine({{5, 15}, {35, 15}}, rs.AddMaterial(0, 255, 0), 299);  // in front
   rs.AddLine({{5, 25}, {35, 25}}, rs.AddMaterial(0, 0, 255), 301);  // behind
@@ -354,7 +358,7 @@ TEST(Rasterizer, LinesAreDepthTested) {
 
 TEST(Rasterizer, FacesWithMoreThanElevenEdgesPerSideAreFilled) {
   RenderScene rs;
-  SetLevels(rs.Scene(), 1.0, 0.0);
+  SetLevels(rs.Renderer(), 1.0, 0.0);
   std::vector<T3DVector> ring;
   const int n = 64;
   const double radius = 50.0 / 2;  // 50 pixels at 2 pixels per unit
@@ -374,8 +378,8 @@ TEST(Rasterizer, FacesWithMoreThanElevenEdgesPerSideAreFilled) {
 
 TEST(Rasterizer, VerticesFarOutsideTheBufferOrOnTheCameraPlaneDrawOnlyInside) {
   RenderScene rs;
-  T3DScene& s = rs.Scene();
-  SetLevels(s, 1.0, 0.0);
+  TRenderer& r = rs.Renderer();
+  SetLevels(rs.Renderer(), 1.0, 0.0);
   T3DVector nearPlane, offLeft;
   MakeVector(nearPlane, 5, 3, 300 - 1e-9);  // projects billions of pixels away
   MakeVector(offLeft, -1e7, 0, 0);
@@ -384,7 +388,8 @@ TEST(Rasterizer, VerticesFarOutsideTheBufferOrOnTheCameraPlaneDrawOnlyInside) {
   rs.AddElement(ekLine, {rs.Point(10, 10), nearPlane, offLeft}, 1);
   rs.Render();
   EXPECT_EQ(rs.ColorAt(0, 230), (Bgr{0, 0, 255}));  // the long face reaches the left edge
-  s.SetRenderMode(rmWired);
+  r.SetRenderMode(rmWired);
+  rs.Render();
   EXPECT_EQ(rs.ColorAt(100, 200), (Bgr{255, 255, 255}));
 }
 
@@ -403,8 +408,8 @@ TEST(Rasterizer, DamagedElementsDrawWithoutReadingOutsideTheScene) {
   rs.AddFace({{100, 100}, {150, 150}, {200, 100}, {200, 200}, {150, 120}, {100, 200}});
   for (uint8_t model : {dmFlat, dmInterpolated})
     for (uint8_t mode : {rmSolid, rmWired}) {
-      rs.Scene().SetDiffuseModel(model);
-      rs.Scene().SetRenderMode(mode);
+      rs.Renderer().SetDiffuseModel(model);
+      rs.Renderer().SetRenderMode(mode);
       rs.Render();
     }
   SUCCEED();
@@ -412,7 +417,7 @@ TEST(Rasterizer, DamagedElementsDrawWithoutReadingOutsideTheScene) {
 
 TEST(Rasterizer, EveryFrameStartsFromClearedBuffers) {
   RenderScene rs;
-  T3DScene& s = rs.Scene();
+  TRenderer& r = rs.Renderer();
   rs.AddFace({{10, 10}, {390, 10}, {390, 290}, {10, 290}}, rs.AddMaterial(200, 0, 0));
   rs.AddLine({{0, 5}, {399, 5}}, 1);
   rs.Render();
@@ -420,25 +425,22 @@ TEST(Rasterizer, EveryFrameStartsFromClearedBuffers) {
   T3DVector position, target;
   MakeVector(position, 0, 50, 300);
   MakeVector(target, 0, 50, 0);
-  s.SetCamera(&position, &target);
-  s.BackColor = MakeColor(0, 0, 90);
+  r.SetCamera(&position, &target);
+  r.BackColor = MakeColor(0, 0, 90);
   rs.Render();
   for (int y : {0, 5, 10, 100}) {
     EXPECT_EQ(rs.ColorAt(200, y), (Bgr{90, 0, 0})) << y;
-    EXPECT_EQ(rs.Depth(200, y), T3DScene::ZBufferClear) << y;
+    EXPECT_EQ(rs.Depth(200, y), TRenderer::ZBufferClear) << y;
   }
   EXPECT_NE(rs.ColorAt(200, 200), (Bgr{90, 0, 0}));
 }
 
-TEST(Rasterizer, RenderDrawsNothingWhileDisabledAndOnlyTheBackgroundWhenEmpty) {
+TEST(Rasterizer, AnEmptySceneDrawsOnlyTheBackground) {
   RenderScene rs;
-  rs.Scene().SetBackColor(MakeColor(1, 2, 3));
-  EXPECT_TRUE(rs.Drawn().empty());
-  rs.AddFace({{10, 10}, {20, 10}, {20, 20}});
-  rs.Scene().RenderEnabled = false;
+  rs.Renderer().SetBackColor(MakeColor(1, 2, 3));
   rs.Render();
   EXPECT_TRUE(rs.Drawn().empty());
-  rs.Scene().RenderEnabled = true;
+  rs.AddFace({{10, 10}, {20, 10}, {20, 20}});
   rs.Render();
   EXPECT_FALSE(rs.Drawn().empty());
 }

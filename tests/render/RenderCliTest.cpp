@@ -50,12 +50,13 @@ TEST_F(RenderCli, DefaultViewIsTheOneALoadSets) {
   EXPECT_NE(r.out.find("Rendered 640 x 480"), std::string::npos);
 
   auto scene = std::make_unique<T3DScene>();
-  TViewer viewer(*scene);
-  scene->SetViewport(nullptr, 640, 480);
+  TRenderer renderer;
+  TViewer viewer(renderer, *scene);
+  renderer.SetViewport(640, 480);
   TObjParser parser;
   ASSERT_TRUE(parser.ParseFile(dir.File("model.obj"), *scene)) << parser.ErrorMessage;
   viewer.ViewLoadedScene();
-  EXPECT_TRUE(Read("out.bmp") == scene->FrameBuffer);
+  EXPECT_TRUE(Read("out.bmp") == renderer.FrameBuffer);
 }
 
 TEST_F(RenderCli, ViewAndLookOptions) {

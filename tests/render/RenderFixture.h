@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "render/Renderer.h"
 #include "render/Viewer.h"
 #include "scene/Structure3D.h"
 
@@ -30,21 +31,24 @@ inline std::ostream& operator<<(std::ostream& out, const Bgr& c) {
 
 class RenderScene {
 public:
-  explicit RenderScene(int width = 400, int height = 300) : scene(std::make_unique<T3DScene>()), viewer(*scene) {
+  explicit RenderScene(int width = 400, int height = 300)
+      : scene(std::make_unique<T3DScene>()), renderer(std::make_unique<TRenderer>()), viewer(*renderer, *scene) {
     viewer.InitCamera();
-    scene->SetViewport([this](const TBitmap24&) { ++paints; }, width, height);
+    renderer->SetViewport(width, height);
+    viewer.PaintTarget = [this](const TBitmap24&) { ++paints; };
   }
 
   T3DScene& Scene() { return *scene; }
+  TRenderer& Renderer() { return *renderer; }
 
   // A world point at camera-space depth `depth` that projects onto screen
   // pixel (sx, sy) of the reset view. Each coordinate is a quarter pixel
   // inside the pixel's rounding interval.
   T3DVector Point(int sx, int sy, double depth = 300) const {
-    const double factor = depth / (scene->PixelPerUnit * scene->FocalDistance);
+    const double factor = depth / (renderer->PixelPerUnit * renderer->FocalDistance);
     auto offset = [](int k) { return k >= 0 ? k - 0.25 : k - 0.75; };
     T3DVector v;
-    MakeVector(v, offset(sx - scene->CenterX) * factor, -offset(sy - scene->CenterY) * factor, 300 - depth);
+    MakeVector(v, offset(sx - renderer->CenterX) * factor, -offset(sy - renderer->CenterY) * factor, 300 - depth);
     return v;
   }
 
@@ -109,24 +113,25 @@ public:
   }
 
   Bgr ColorAt(int x, int y) {
-    const uint8_t* p = scene->FrameBuffer.ScanLine(y) + 3 * x;
+    const uint8_t* p = renderer->FrameBuffer.ScanLine(y) + 3 * x;
     return {p[0], p[1], p[2]};
   }
-  Bgr Back() const { return {ColorB(scene->BackColor), ColorG(scene->BackColor), ColorR(scene->BackColor)}; }
-  int64_t Depth(int x, int y) const { return scene->ZBuffer[static_cast<size_t>(y) * scene->ViewWidth + x]; }
+  Bgr Back() const { return {ColorB(renderer->BackColor), ColorG(renderer->BackColor), ColorR(renderer->BackColor)}; }
+  int64_t Depth(int x, int y) const { return renderer->ZBuffer[static_cast<size_t>(y) * renderer->ViewWidth + x]; }
 
   // Pixels that differ from the background.
   std::vector<std::pair<int, int>> Drawn() {
     std::vector<std::pair<int, int>> drawn;
-    for (int y = 0; y < scene->ViewHeight; ++y)
-      for (int x = 0; x < scene->ViewWidth; ++x)
+    for (int y = 0; y < renderer->ViewHeight; ++y)
+      for (int x = 0; x < renderer->ViewWidth; ++x)
         if (!(ColorAt(x, y) == Back())) drawn.emplace_back(x, y);
     return drawn;
   }
 
-  void Render() { scene->Render(); }
+  void Render() { renderer->Render(*scene); }
 
   std::unique_ptr<T3DScene> scene;
+  std::unique_ptr<TRenderer> renderer;
   TViewer viewer;
   int paints = 0;
 };

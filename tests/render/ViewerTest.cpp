@@ -21,45 +21,46 @@ protected:
   RenderScene rs;
   TViewer& v = rs.viewer;
   T3DScene& s = rs.Scene();
+  TRenderer& r = rs.Renderer();
 
-  void Drag(int x, int y) { v.DrawingZoneMouseMove(mbLeft, x, y, 400, 300); }
-  void Press(int x, int y, unsigned buttons = mbLeft) { v.DrawingZoneMouseDown(buttons, x, y, 400, 300); }
+  void Drag(int x, int y) { v.MoveView(mbLeft, x, y, 400, 300); }
+  void Press(int x, int y, unsigned buttons = mbLeft) { v.BeginViewMove(buttons, x, y, 400, 300); }
 };
 
 TEST_F(Viewer, InitCameraResetsViewLevelsAndControls) {
   v.CamAngleChange(1, 0.3);
   v.LightAngleChange(-1, 0.2);
   v.ApplyTo = atLight;
-  s.SetPixelPerUnit(70);
+  r.SetPixelPerUnit(70);
   v.InitCamera();
   EXPECT_EQ(v.CamYaw, 0);
   EXPECT_EQ(v.CamDepth, 300);
   EXPECT_EQ(v.LightDepth, 300);
   EXPECT_EQ(v.ApplyTo, atCamera);
-  EXPECT_EQ(s.CamPosition.z, 300);
-  EXPECT_EQ(s.LightPosition.z, 300);
-  EXPECT_EQ(s.AmbientFixed, 13107);
-  EXPECT_EQ(s.DiffuseFixed, 65536);
+  EXPECT_EQ(r.CamPosition.z, 300);
+  EXPECT_EQ(r.LightPosition.z, 300);
+  EXPECT_EQ(r.AmbientFixed, 13107);
+  EXPECT_EQ(r.DiffuseFixed, 65536);
   EXPECT_EQ(v.Controls.TBAmbiantLightPosition, 2);
   EXPECT_EQ(v.Controls.TBDiffuseLightPosition, 10);
   EXPECT_EQ(v.Controls.CBPixelPerUnitItemIndex, 6);  // the scale is shown, not reset
-  EXPECT_EQ(s.PixelPerUnit, 70);
+  EXPECT_EQ(r.PixelPerUnit, 70);
 }
 
 TEST_F(Viewer, CameraOrbitRefusesPitchBeyondAQuarterTurnButNotesTheYaw) {
-  const T3DVector before = s.CamPosition;
+  const T3DVector before = r.CamPosition;
   v.CamAngleChange(1.0, 2.0);
   EXPECT_EQ(v.CamYaw, 1.0);
   EXPECT_EQ(v.CamPitch, 0);
-  EXPECT_EQ(s.CamPosition.x, before.x);
-  EXPECT_EQ(s.CamPosition.z, before.z);
+  EXPECT_EQ(r.CamPosition.x, before.x);
+  EXPECT_EQ(r.CamPosition.z, before.z);
   v.CamAngleChange(1.0, 0.5);
-  EXPECT_NEAR(s.CamPosition.x, 300 * std::cos(0.5) * std::sin(1.0), 1e-9);
-  EXPECT_NEAR(s.CamPosition.y, -300 * std::sin(0.5), 1e-9);
-  EXPECT_NEAR(s.CamPosition.z, 300 * std::cos(0.5) * std::cos(1.0), 1e-9);
+  EXPECT_NEAR(r.CamPosition.x, 300 * std::cos(0.5) * std::sin(1.0), 1e-9);
+  EXPECT_NEAR(r.CamPosition.y, -300 * std::sin(0.5), 1e-9);
+  EXPECT_NEAR(r.CamPosition.z, 300 * std::cos(0.5) * std::cos(1.0), 1e-9);
   v.CamAngleChange(0, Pi / 2);  // the limit itself is accepted
-  EXPECT_NEAR(s.CamPosition.y, -300, 1e-9);
-  EXPECT_NEAR(s.CamPosition.z, 0, 1e-9);
+  EXPECT_NEAR(r.CamPosition.y, -300, 1e-9);
+  EXPECT_NEAR(r.CamPosition.z, 0, 1e-9);
 }
 
 TEST_F(Viewer, LightOrbitRedrawsAndRefusesTheSamePitches) {
@@ -68,10 +69,10 @@ TEST_F(Viewer, LightOrbitRedrawsAndRefusesTheSamePitches) {
   EXPECT_EQ(v.LightYaw, 0.5);
   EXPECT_EQ(rs.paints, paints);
   v.LightAngleChange(0.5, -Pi / 4);
-  EXPECT_NEAR(s.LightPosition.y, 300 * std::sin(Pi / 4), 1e-9);
+  EXPECT_NEAR(r.LightPosition.y, 300 * std::sin(Pi / 4), 1e-9);
   EXPECT_EQ(rs.paints, paints + 1);
   v.LightDepthChange(50);
-  EXPECT_NEAR(VectorLength(s.LightPosition), 50, 1e-9);
+  EXPECT_NEAR(VectorLength(r.LightPosition), 50, 1e-9);
   EXPECT_EQ(rs.paints, paints + 2);
   paints = rs.paints;
   v.CamDepthChange(40);
@@ -99,9 +100,9 @@ TEST_F(Viewer, RotateDragsSetTheCameraAnglesFromThePointerPlace) {
   }
   v.InvertCamMovement = false;
   Drag(0, 150);
-  EXPECT_NEAR(s.CamPosition.z, -300, 1e-9);  // behind the object
+  EXPECT_NEAR(r.CamPosition.z, -300, 1e-9);  // behind the object
   Drag(200, 0);
-  EXPECT_NEAR(s.CamPosition.y, -300, 1e-9);  // below the target
+  EXPECT_NEAR(r.CamPosition.y, -300, 1e-9);  // below the target
   Drag(200, -10);                            // beyond the zone: refused
   EXPECT_DOUBLE_EQ(v.CamPitch, Pi / 2);
 }
@@ -113,9 +114,9 @@ TEST_F(Viewer, LightMovedAloneGoesWhereThePointerPoints) {
     v.InvertCamMovement = invert;
     Drag(200, 0);
     EXPECT_DOUBLE_EQ(v.LightPitch, -Pi / 2);
-    EXPECT_NEAR(s.LightPosition.y, 300, 1e-9);  // above its target
+    EXPECT_NEAR(r.LightPosition.y, 300, 1e-9);  // above its target
   }
-  EXPECT_EQ(s.CamPosition.z, 300);
+  EXPECT_EQ(r.CamPosition.z, 300);
 }
 
 TEST_F(Viewer, LightFollowingTheCameraTakesTheSameAnglesAndDrawsOnce) {
@@ -134,7 +135,7 @@ TEST_F(Viewer, LightFollowingTheCameraTakesTheSameAnglesAndDrawsOnce) {
 
 TEST_F(Viewer, DragsNeedTheLeftButtonAndDoNothingInFreezeMode) {
   v.MouseMode = mmRotate;
-  v.DrawingZoneMouseMove(mbRight, 0, 150, 400, 300);
+  v.MoveView(mbRight, 0, 150, 400, 300);
   EXPECT_EQ(v.CamYaw, 0);
   v.MouseMode = mmFreeze;
   Drag(0, 150);
@@ -196,28 +197,28 @@ TEST_F(Viewer, WiredOutlinesWhileTheCameraMoves) {
     v.MouseMode = mmRotate;
     Press(10, 10);
     Drag(20, 20);
-    EXPECT_EQ(s.RenderMode, c.wired ? rmWired : rmSolid) << int(c.applyTo) << c.follows;
-    v.DrawingZoneMouseUp();
-    EXPECT_EQ(s.RenderMode, rmSolid);
+    EXPECT_EQ(r.RenderMode, c.wired ? rmWired : rmSolid) << int(c.applyTo) << c.follows;
+    v.EndViewMove();
+    EXPECT_EQ(r.RenderMode, rmSolid);
   }
   v.ApplyTo = atCamera;
   v.MouseMode = mmFreeze;
   Press(10, 10, mbRight);  // any button, any mode
-  EXPECT_EQ(s.RenderMode, rmWired);
-  v.DrawingZoneMouseUp();
-  EXPECT_EQ(s.RenderMode, rmSolid);
+  EXPECT_EQ(r.RenderMode, rmWired);
+  v.EndViewMove();
+  EXPECT_EQ(r.RenderMode, rmSolid);
   v.WiredWhileMoving = false;
   Press(10, 10);
-  EXPECT_EQ(s.RenderMode, rmSolid);
+  EXPECT_EQ(r.RenderMode, rmSolid);
 }
 
 TEST_F(Viewer, PixelPerUnitItems) {
-  v.CBPixelPerUnitChange(6);
-  EXPECT_EQ(s.PixelPerUnit, 70);
-  v.CBPixelPerUnitChange(-1);  // typed text selects no item
-  EXPECT_EQ(s.PixelPerUnit, 70);
-  v.CBPixelPerUnitChange(0);
-  EXPECT_EQ(s.PixelPerUnit, 10);
+  v.SetPixelPerUnitItem(6);
+  EXPECT_EQ(r.PixelPerUnit, 70);
+  v.SetPixelPerUnitItem(-1);  // typed text selects no item
+  EXPECT_EQ(r.PixelPerUnit, 70);
+  v.SetPixelPerUnitItem(0);
+  EXPECT_EQ(r.PixelPerUnit, 10);
 }
 
 TEST_F(Viewer, LightTrackBarsSetTheLevelAndItsLabel) {
@@ -228,43 +229,44 @@ TEST_F(Viewer, LightTrackBarsSetTheLevelAndItsLabel) {
   };
   for (const Case c : {Case{2, '.', "0.2"}, Case{10, '.', "1"}, Case{0, '.', "0"}, Case{7, ',', "0,7"}}) {
     v.DecimalSeparator = c.separator;
-    v.TBAmbiantLightChange(c.position);
-    v.TBDiffuseLightChange(c.position);
+    v.SetAmbientLevel(c.position);
+    v.SetDiffuseLevel(c.position);
     EXPECT_EQ(v.Controls.LBAmbiantLightCaption, c.label);
     EXPECT_EQ(v.Controls.LBDiffuseLightCaption, c.label);
-    EXPECT_EQ(s.AmbientLevel, c.position / 10.0);
+    EXPECT_EQ(r.AmbientLevel, c.position / 10.0);
   }
 }
 
 TEST_F(Viewer, ResetMovesTheTrackBarsAndRelabelsOnlyThoseThatMove) {
   EXPECT_EQ(v.Controls.LBDiffuseLightCaption, "1.0");  // as the window starts
-  v.TBAmbiantLightChange(5);
+  v.SetAmbientLevel(5);
   v.InitCamera();
   EXPECT_EQ(v.Controls.LBAmbiantLightCaption, "0.2");
   EXPECT_EQ(v.Controls.LBDiffuseLightCaption, "1.0");  // position unchanged: handler not run
-  v.TBDiffuseLightChange(3);
+  v.SetDiffuseLevel(3);
   v.InitCamera();
   EXPECT_EQ(v.Controls.LBDiffuseLightCaption, "1");
 }
 
 TEST_F(Viewer, DiffuseModelItems) {
-  v.CBDiffuseLightModelChange(1);
-  EXPECT_EQ(s.DiffuseModel, dmInterpolated);
-  v.CBDiffuseLightModelChange(-1);
-  EXPECT_EQ(s.DiffuseModel, dmInterpolated);
-  v.CBDiffuseLightModelChange(0);
-  EXPECT_EQ(s.DiffuseModel, dmFlat);
+  v.SetDiffuseModelItem(1);
+  EXPECT_EQ(r.DiffuseModel, dmInterpolated);
+  v.SetDiffuseModelItem(-1);
+  EXPECT_EQ(r.DiffuseModel, dmInterpolated);
+  v.SetDiffuseModelItem(0);
+  EXPECT_EQ(r.DiffuseModel, dmFlat);
 }
 
 TEST_F(Viewer, WireColourShowsAtTheNextOutlineDrawing) {
   rs.AddLine({{10, 10}, {30, 10}});
-  s.SetRenderMode(rmWired);
-  v.WireColorChosen(MakeColor(255, 0, 0));
+  r.SetRenderMode(rmWired);
+  rs.Render();
+  v.SetWireColor(MakeColor(255, 0, 0));
   EXPECT_EQ(rs.ColorAt(15, 10), (Bgr{255, 255, 255}));
-  s.Render();
+  rs.Render();
   EXPECT_EQ(rs.ColorAt(15, 10), (Bgr{0, 0, 255}));
   const int paints = rs.paints;
-  v.BackColorChosen(MakeColor(0, 0, 0));
+  v.SetBackColor(MakeColor(0, 0, 0));
   EXPECT_EQ(rs.paints, paints + 1);
   EXPECT_EQ(rs.ColorAt(100, 100), (Bgr{0, 0, 0}));
 }
@@ -274,8 +276,7 @@ TEST_F(Viewer, LoadedSceneIsSeenFromFocalDistanceInFrontOfItsNearestZ) {
   v.CamAngleChange(1, 1);
   v.ViewLoadedScene();
   EXPECT_EQ(v.CamDepth, 22);
-  EXPECT_NEAR(s.CamPosition.z, 22, 1e-12);
-  EXPECT_TRUE(s.RenderEnabled);
+  EXPECT_NEAR(r.CamPosition.z, 22, 1e-12);
   v.ZoomAutoAfterLoading = false;
   v.ViewLoadedScene();
   EXPECT_EQ(v.CamDepth, 22);
@@ -284,10 +285,10 @@ TEST_F(Viewer, LoadedSceneIsSeenFromFocalDistanceInFrontOfItsNearestZ) {
 TEST_F(Viewer, ResizeClearsAndRedraws) {
   rs.AddFace({{1, 1}, {30, 1}, {30, 30}});
   int painted = 0;
-  v.PanelZoneResize([&](const TBitmap24& frame) { painted += frame.Width() == 64; }, 64, 48);
+  v.ResizeView([&](const TBitmap24& frame) { painted += frame.Width() == 64; }, 64, 48);
   EXPECT_EQ(painted, 1);
-  EXPECT_EQ(s.ViewWidth, 64);
-  EXPECT_EQ(s.ZBuffer.size(), 64u * 48u);
+  EXPECT_EQ(r.ViewWidth, 64);
+  EXPECT_EQ(r.ZBuffer.size(), 64u * 48u);
 }
 
 TEST(CaptureFileName, ExtensionRules) {
@@ -311,11 +312,11 @@ TEST(CaptureFileName, ExtensionRules) {
 TEST_F(Viewer, SaveCaptureWritesTheFrameAsBitmapOrJpeg) {
   testsupport::TempDir dir;
   rs.AddFace({{10, 10}, {300, 20}, {150, 250}}, rs.AddMaterial(250, 120, 30));
-  s.Render();
+  rs.Render();
   ASSERT_TRUE(v.SaveCapture(dir.File("scene"), cfBitmap));
   TBitmap24 read;
   ASSERT_TRUE(ImageFile::ReadBMP(dir.File("scene.bmp"), read));
-  EXPECT_TRUE(read == s.FrameBuffer);
+  EXPECT_TRUE(read == r.FrameBuffer);
   ASSERT_TRUE(v.SaveCapture(dir.File("scene.bmp"), cfJPEG));
   ASSERT_TRUE(ImageFile::ReadJPEG(dir.File("scene.jpg"), read));
   EXPECT_EQ(read.Width(), 400);

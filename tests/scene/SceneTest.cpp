@@ -133,7 +133,6 @@ TEST(Scene, ConstructionAndClear) {
   EXPECT_EQ(m0.Kd.RGB.z, 1);
   EXPECT_EQ(m0.Kd.B, 0);
   EXPECT_EQ(m0.Kd.Bf, 0);
-  EXPECT_TRUE(scene.RenderEnabled);
   EXPECT_FALSE(scene.Optimized);
 
   m0.Ns = 7;

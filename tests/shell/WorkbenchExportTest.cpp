@@ -27,7 +27,7 @@ TEST_F(WorkbenchTest, TheFirstPalmExportShowsTheStartValues) {
     shown = c;
     return false;
   };
-  W().MN_ExporttoPalmDBQVformatClick();
+  W().ExportStream(TStreamTarget::PalmDatabase);
   ASSERT_TRUE(shown);
   EXPECT_EQ(setup->Caption, "Palm Database options");
   EXPECT_EQ(setup->SaveDialog, (TFileDialog{TFileDialogKind::Save, "", "Palm Database (*.pdb)|*.pdb", false, true}));
@@ -47,7 +47,7 @@ TEST_F(WorkbenchTest, TheFirstPalmExportShowsTheStartValues) {
 
 struct FlowCase {
   const char* name;
-  bool (TWorkbench::*command)();
+  TStreamTarget target;
   const char* caption;
   const char* filter;
   bool palm;
@@ -66,7 +66,7 @@ TEST_P(WorkbenchExportFlow, WritesTheTargetUnderItsOwnExtension) {
     info.FileName = dir.File("model.pdb");
     return true;
   };
-  EXPECT_TRUE((W().*c.command)());
+  EXPECT_TRUE(W().ExportStream(c.target));
   ASSERT_TRUE(setup);
   EXPECT_EQ(setup->Caption, c.caption);
   EXPECT_EQ(setup->SaveDialog.Filter, c.filter);
@@ -85,19 +85,19 @@ TEST_P(WorkbenchExportFlow, ADottedNameKeepsItsOtherDots) {
   const FlowCase& c = GetParam();
   Load(WriteTriangleWithLine());
   window.Export = TypeFileName(dir.File("tower.v2.pdb"));
-  EXPECT_TRUE((W().*c.command)());
+  EXPECT_TRUE(W().ExportStream(c.target));
   EXPECT_TRUE(FileSystem::FileExists(dir.File(std::string("tower.v2") + c.extension)));
   EXPECT_FALSE(FileSystem::FileExists(dir.File(std::string("tower") + c.extension)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Flows, WorkbenchExportFlow,
-    testing::Values(FlowCase{"Palm", &TWorkbench::MN_ExporttoPalmDBQVformatClick, "Palm Database options",
+    testing::Values(FlowCase{"Palm", TStreamTarget::PalmDatabase, "Palm Database options",
                              "Palm Database (*.pdb)|*.pdb", true, ".pdb",
                              "Palm database successfully created (StreamFileDB)."},
-                    FlowCase{"Binary", &TWorkbench::Exportloaded3Dobjecttobinaryfile1Click, "Binary file options",
+                    FlowCase{"Binary", TStreamTarget::Binary, "Binary file options",
                              "Binary file (*.bin)|*.bin", false, ".bin", "Binary file successfully created (*.bin)."},
-                    FlowCase{"Q3D", &TWorkbench::MN_SaveToBinaryQVformatClick, "Binary file options",
+                    FlowCase{"Q3D", TStreamTarget::Q3D, "Binary file options",
                              "Binary file (*.q3d)|*.q3d", false, ".q3d", "Q3D file successfully created (.q3d)."}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -107,7 +107,7 @@ TEST_F(WorkbenchTest, AnEmptyFileNameWarnsAndKeepsTheConfirmedSettings) {
     c.DBType = "abcd";
     return true;
   };
-  W().MN_ExporttoPalmDBQVformatClick();
+  W().ExportStream(TStreamTarget::PalmDatabase);
   EXPECT_EQ(window.Messages, (std::vector<TMessage>{{TMessageKind::Warning, "You must specify an ouptut file name",
                                                      TMessageButtons::Ok}}));
   EXPECT_FALSE(Scene().Optimized);
@@ -116,7 +116,7 @@ TEST_F(WorkbenchTest, AnEmptyFileNameWarnsAndKeepsTheConfirmedSettings) {
     typeShown = c.DBType;
     return false;
   };
-  W().Exportloaded3Dobjecttobinaryfile1Click();  // the binary flow shows the Palm fields too
+  W().ExportStream(TStreamTarget::Binary);  // the binary flow shows the Palm fields too
   EXPECT_EQ(typeShown, "abcd");
 }
 
@@ -128,7 +128,7 @@ TEST_F(WorkbenchTest, CancelLeavesEverySettingAsItWas) {
     c.FileName = "/tmp/x";
     return false;
   };
-  W().MN_ExporttoPalmDBQVformatClick();
+  W().ExportStream(TStreamTarget::PalmDatabase);
   EXPECT_EQ(W().ExportSettings().DBType, "strm");
   EXPECT_EQ(W().ExportSettings().PixelPerUnit, 10);
   EXPECT_EQ(W().ExportSettings().FileName, "");
@@ -143,7 +143,7 @@ TEST_F(WorkbenchTest, WithoutSizeOptimizationTheOptimizerDoesNotRun) {
     c.SizeOptimization = false;
     return true;
   };
-  W().MN_SaveToBinaryQVformatClick();
+  W().ExportStream(TStreamTarget::Q3D);
   EXPECT_FALSE(Scene().Optimized);
   EXPECT_EQ(window.MessageTexts(), Lines{"Q3D file successfully created (.q3d)."});
 }
@@ -156,7 +156,7 @@ TEST_F(WorkbenchTest, APalmExportMovesTheProgressFromZeroToTheRecordCountAndBack
   testsupport::WriteText(dir.File("big.obj"), text);
   Load(dir.File("big.obj"));
   window.Export = TypeFileName(dir.File("big"));
-  W().MN_ExporttoPalmDBQVformatClick();
+  W().ExportStream(TStreamTarget::PalmDatabase);
   ASSERT_EQ(window.MessageTexts(), Lines{"Palm database successfully created (StreamFileDB)."});
 
   // The optimizer's steps come first; a one-face scene gives them the range 0 to 0.
@@ -180,7 +180,7 @@ std::string DatabaseName(const std::string& path) {
 TEST_F(WorkbenchTest, APalmExportNamesTheDatabaseAfterItsFileUnlessTheDialogNamesIt) {
   Load(WriteTriangleWithLine());
   window.Export = TypeFileName(dir.File("model.pdb"));
-  W().MN_ExporttoPalmDBQVformatClick();
+  W().ExportStream(TStreamTarget::PalmDatabase);
   EXPECT_EQ(DatabaseName(dir.File("model.pdb")), "model");
   window.Export = [&](const TExportDialogSetup&, TQVConvInfo& c) {
     EXPECT_EQ(c.DBName, "");
@@ -188,19 +188,19 @@ TEST_F(WorkbenchTest, APalmExportNamesTheDatabaseAfterItsFileUnlessTheDialogName
     c.DBName = "Cube";
     return true;
   };
-  W().MN_ExporttoPalmDBQVformatClick();
+  W().ExportStream(TStreamTarget::PalmDatabase);
   EXPECT_EQ(DatabaseName(dir.File("named.pdb")), "Cube");
   window.Export = TypeFileName(dir.File("again.pdb"));
-  W().MN_ExporttoPalmDBQVformatClick();
+  W().ExportStream(TStreamTarget::PalmDatabase);
   EXPECT_EQ(DatabaseName(dir.File("again.pdb")), "again");
 }
 
 TEST_F(WorkbenchTest, AFailedExportShowsTheFlowsError) {
   Load(WriteTriangleWithLine());
   window.Export = TypeFileName(dir.File("missing/folder/model"));
-  W().MN_ExporttoPalmDBQVformatClick();
+  W().ExportStream(TStreamTarget::PalmDatabase);
   EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Error, "Fail to create PDB.", TMessageButtons::Ok}));
-  W().MN_SaveToBinaryQVformatClick();
+  W().ExportStream(TStreamTarget::Q3D);
   EXPECT_EQ(window.Messages.back().Text, "Fail to create Q3D file.");
 }
 
@@ -225,7 +225,7 @@ protected:
 
 TEST_F(WorkbenchPackTest, PacksIntoABinaryFile) {
   AnswerPack(dir.File("pack.dat"));
-  W().MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click();
+  W().PackObjects(TPackTarget::Binary);
   ASSERT_TRUE(setup);
   EXPECT_EQ(setup->Caption, "Pack 3D objects to binary file");
   EXPECT_FALSE(setup->PropertiesVisible);
@@ -246,7 +246,7 @@ TEST_F(WorkbenchPackTest, PacksIntoAPalmDatabaseWithTheDialogsFields) {
     f.Creator = "VUPP";
     return true;
   };
-  W().MN_PackBinary3DfileintoPalmDatabaseClick();
+  W().PackObjects(TPackTarget::PalmDatabase);
   EXPECT_EQ(setup->Caption, "Pack 3D objects into Palm Database");
   EXPECT_TRUE(setup->PropertiesVisible);
   EXPECT_EQ(setup->SaveDialog, (TFileDialog{TFileDialogKind::Save, "Save packed 3d objects as PDB",
@@ -260,8 +260,8 @@ TEST_F(WorkbenchPackTest, AnEmptyFileNameIsRefusedWithoutWritingAnything) {
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir.Path());
   AnswerPack("");
-  W().MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click();
-  W().MN_PackBinary3DfileintoPalmDatabaseClick();
+  W().PackObjects(TPackTarget::Binary);
+  W().PackObjects(TPackTarget::PalmDatabase);
   std::filesystem::current_path(cwd);
   EXPECT_EQ(window.Messages,
             (std::vector<TMessage>(2, {TMessageKind::Warning, "You must specify an ouptut file name",
@@ -276,18 +276,18 @@ TEST_F(WorkbenchPackTest, AnEmptyListOrAMissingFileFails) {
   W().PackList().SetSelected(1, true);
   W().PackList().DeleteSelectedFiles([](const TMessage&) { return TModalResult::Yes; });
   W().PackList().AddFiles({dir.File("vanished.q3d")});
-  W().MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click();
+  W().PackObjects(TPackTarget::Binary);
   EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Error, "Fail to create binary file.",
                                               TMessageButtons::Ok}));
   W().PackList().DeleteAllFiles([](const TMessage&) { return TModalResult::Yes; });
-  W().MN_PackBinary3DfileintoPalmDatabaseClick();
+  W().PackObjects(TPackTarget::PalmDatabase);
   EXPECT_EQ(window.Messages.back().Text, "Fail to create PDB.");
 }
 
 TEST_F(WorkbenchPackTest, ACancelledPackDialogDoesNothing) {
   window.Pack = [](const TPackDialogSetup&, TPackFields&) { return false; };
-  W().MN_PackBinary3DfileintoPalmDatabaseClick();
-  W().MsgBoxDatabasenotcreatedqvMsgBoxErrorqvMsgBoxDoneOnly1Click();
+  W().PackObjects(TPackTarget::PalmDatabase);
+  W().PackObjects(TPackTarget::Binary);
   EXPECT_TRUE(window.Messages.empty());
   EXPECT_TRUE(report.Lines.empty());
 }
@@ -295,17 +295,17 @@ TEST_F(WorkbenchPackTest, ACancelledPackDialogDoesNothing) {
 // ---- .p3d ----
 
 TEST_F(WorkbenchTest, SavingAP3dOfAnEmptySceneWarnsBeforeAnyDialog) {
-  W().MN_SaveCopyP3DFileClick();
+  W().SavePacked();
   EXPECT_EQ(window.Log, Lines{"message Warning: Nothing to save."});
 }
 
 TEST_F(WorkbenchTest, SavingAP3dOptimizesThenWrites) {
   Load(WriteTwoMaterialModel());
   window.FileAnswers = {std::nullopt, dir.File("copy.dat")};
-  W().MN_SaveCopyP3DFileClick();
+  W().SavePacked();
   EXPECT_TRUE(window.Messages.empty());
   EXPECT_FALSE(Scene().Optimized);
-  W().MN_SaveCopyP3DFileClick();
+  W().SavePacked();
   EXPECT_EQ(window.FileDialogs.at(0), (TFileDialog{TFileDialogKind::Save, "Save P3D file",
                                                    "Packed 3D object file|*.p3d", false, true}));
   EXPECT_TRUE(Scene().Optimized);
@@ -315,7 +315,7 @@ TEST_F(WorkbenchTest, SavingAP3dOptimizesThenWrites) {
   EXPECT_TRUE(FileSystem::FileExists(dir.File("copy.p3d")));
 
   window.FileAnswers = {dir.File("no/such/folder/copy.p3d")};
-  W().MN_SaveCopyP3DFileClick();
+  W().SavePacked();
   EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Error,
                                               "Unable to save/create P3D file: " + dir.File("no/such/folder/copy.p3d") +
                                                   " (No such file or directory)",
@@ -325,13 +325,13 @@ TEST_F(WorkbenchTest, SavingAP3dOptimizesThenWrites) {
 TEST_F(WorkbenchTest, LoadingAP3dShowsTheSceneWithoutTouchingTheRecentList) {
   Load(WriteTwoMaterialModel());
   window.FileAnswers = {dir.File("copy.p3d")};
-  W().MN_SaveCopyP3DFileClick();
-  W().MN_ClearSceneClick();
+  W().SavePacked();
+  W().ClearScene();
   window.Log.clear();
   W().Viewer().SetMouseMode(mmDepth);
 
   window.FileAnswers = {dir.File("copy.p3d")};
-  W().MN_LoadCopyP3DFileClick();
+  W().ChooseAndLoadPacked();
   EXPECT_EQ(window.Log, (Lines{"file dialog Packed 3D object file|*.p3d", "status Parsing file...", "tree built",
                                "file label " + dir.File("copy.p3d"), "status Ready"}));
   EXPECT_EQ(report.Lines, (Lines{"Parsing file \"" + dir.File("copy.p3d") + "\"...", "Parsing file complete."}));
@@ -345,7 +345,7 @@ TEST_F(WorkbenchTest, AFailedP3dLoadLeavesAnEmptyScene) {
   Load(WriteTwoMaterialModel());
   testsupport::WriteText(dir.File("bad.p3d"), "NOPE and more");
   window.FileAnswers = {dir.File("bad.p3d")};
-  W().MN_LoadCopyP3DFileClick();
+  W().ChooseAndLoadPacked();
   EXPECT_EQ(window.Log, (Lines{"file dialog Packed 3D object file|*.p3d", "status Parsing file...", "tree emptied",
                                "message Error: Unable to load P3D file: " + dir.File("bad.p3d") +
                                    " (Invalid file format)",
@@ -354,7 +354,7 @@ TEST_F(WorkbenchTest, AFailedP3dLoadLeavesAnEmptyScene) {
   EXPECT_EQ(Scene().VertexCount, 0);
 
   window.Log.clear();
-  W().MN_LoadCopyP3DFileClick();  // cancelled: only the status is set
+  W().ChooseAndLoadPacked();  // cancelled: only the status is set
   EXPECT_EQ(window.Log, (Lines{"file dialog Packed 3D object file|*.p3d", "status Ready"}));
 }
 
@@ -364,7 +364,7 @@ TEST_F(WorkbenchTest, JavaExportWithARenderClassName) {
   Load(WriteTriangleWithLine());
   window.Java = [](std::string&) { return true; };
   window.FileAnswers = {dir.File("applet.txt")};
-  W().MN_SaveAsJavaClick();
+  W().ExportJava();
   // A line is not a triangle: nothing is written.
   EXPECT_EQ(window.Messages.back().Text, "File not created, maybe scene is empty.");
   EXPECT_EQ(window.Messages.back().Kind, TMessageKind::Warning);
@@ -376,7 +376,7 @@ TEST_F(WorkbenchTest, JavaExportWithARenderClassName) {
     return true;
   };
   window.FileAnswers = {dir.File("applet.txt")};
-  W().MN_SaveAsJavaClick();
+  W().ExportJava();
   EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Information, "File successfully created",
                                               TMessageButtons::Ok}));
   EXPECT_NE(testsupport::ReadText(dir.File("applet.java")).find("  Render3D.addFACE(0, 1, 2, "), std::string::npos);
@@ -386,7 +386,7 @@ TEST_F(WorkbenchTest, JavaExportWithARenderClassName) {
     kept = name;
     return false;
   };
-  W().MN_SaveAsJavaClick();
+  W().ExportJava();
   EXPECT_EQ(kept, "Render3D");
 }
 
@@ -394,7 +394,7 @@ TEST_F(WorkbenchTest, JavaExportOfQuadsShowsBothMessagesInOrder) {
   testsupport::WriteText(dir.File("q.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
   Load(dir.File("q.obj"));
   window.FileAnswers = {dir.File("q.java")};
-  W().MN_SaveAsJavaClick();
+  W().ExportJava();
   EXPECT_EQ(window.MessageTexts(),
             (Lines{"Some faces are not triangular\nExportation aborted.", "File not created, maybe scene is empty."}));
   EXPECT_EQ(window.Messages.at(0).Kind, TMessageKind::Error);
@@ -404,8 +404,8 @@ TEST_F(WorkbenchTest, JavaExportOfQuadsShowsBothMessagesInOrder) {
 TEST_F(WorkbenchTest, CameraPathsInBothDirections) {
   Load(WriteTriangleWithLine());
   window.FileAnswers = {dir.File("path.dat"), dir.File("back.bin")};
-  W().MN_SavelinebinarycamerapathClick();
-  W().MN_SaveREVERSEDlinebinarycamerapathClick();
+  W().SaveCameraPath(false);
+  W().SaveCameraPath(true);
   EXPECT_EQ(window.FileDialogs.at(0), (TFileDialog{TFileDialogKind::Save, "Save camera path as binary file",
                                                    "Binary file (*.bin)|*.bin", false, false}));
   EXPECT_EQ(window.Messages, (std::vector<TMessage>(2, {TMessageKind::Information, "Camera Path successfuly created.",
@@ -416,9 +416,9 @@ TEST_F(WorkbenchTest, CameraPathsInBothDirections) {
   EXPECT_EQ(std::vector<uint8_t>(forward.begin(), forward.begin() + 24),
             std::vector<uint8_t>(backward.begin() + 64, backward.begin() + 88));
 
-  W().MN_ClearSceneClick();
+  W().ClearScene();
   window.FileAnswers = {dir.File("none.bin")};
-  W().MN_SavelinebinarycamerapathClick();
+  W().SaveCameraPath(false);
   EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Error, "Fail to save Camera Path. (the scene has no line)",
                                               TMessageButtons::Ok}));
 }
@@ -426,14 +426,14 @@ TEST_F(WorkbenchTest, CameraPathsInBothDirections) {
 TEST_F(WorkbenchTest, SplitAFileInParts) {
   testsupport::WriteBytes(dir.File("model.bin"), std::vector<uint8_t>(150000, 7));
   window.FileAnswers = {dir.File("model.bin"), dir.File("absent.bin")};
-  W().Splitfileinpartsof64kbyteClick();
+  W().SplitFile();
   EXPECT_EQ(window.FileDialogs.at(0),
             (TFileDialog{TFileDialogKind::Open, "Open file to split",
                          "Binary file (*.bin)|*.bin|Q3D file (*.q3d)|*.q3d|All files|*.*", false, false}));
   EXPECT_EQ(window.Messages.at(0), (TMessage{TMessageKind::Confirmation, "File successfully cut in 3 parts.",
                                              TMessageButtons::Ok}));
   EXPECT_EQ(FileSystem::FileSize(dir.File("model_Part03.bin")), 22000);
-  W().Splitfileinpartsof64kbyteClick();
+  W().SplitFile();
   EXPECT_EQ(window.Messages.at(1),
             (TMessage{TMessageKind::Error, "Unable to split the file. (No such file or directory)",
                       TMessageButtons::Ok}));
@@ -441,16 +441,16 @@ TEST_F(WorkbenchTest, SplitAFileInParts) {
 
 TEST_F(WorkbenchTest, SaveCaptureByFilter) {
   Load(WriteTriangleWithLine());
-  W().Viewer().PanelZoneResize(nullptr, 40, 30);
+  W().Viewer().ResizeView(nullptr, 40, 30);
   window.FileAnswers = {dir.File("scene"), dir.File("scene.bmp")};
-  W().MN_SaveCaptureClick();
+  W().SaveCapture();
   window.FilterIndex = cfJPEG;
-  W().MN_SaveCaptureClick();
+  W().SaveCapture();
   EXPECT_TRUE(FileSystem::FileExists(dir.File("scene.bmp")));
   EXPECT_TRUE(FileSystem::FileExists(dir.File("scene.jpg")));
   EXPECT_TRUE(window.Messages.empty());
   window.FileAnswers = {dir.File("no/folder/scene")};
-  W().MN_SaveCaptureClick();
+  W().SaveCapture();
   EXPECT_EQ(window.MessageTexts(), Lines{"Unable to save scene capture (No such file or directory)"});
 }
 

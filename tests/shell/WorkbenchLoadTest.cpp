@@ -18,7 +18,7 @@ TEST_F(WorkbenchTest, StartsReadyWithNothingLoaded) {
   EXPECT_TRUE(W().Viewer().WiredWhileMoving);
   EXPECT_FALSE(W().Viewer().LightFollowsCamera);
   EXPECT_EQ(W().Viewer().CamDepth, 300);
-  EXPECT_EQ(Scene().BackColor, 0x808080u);
+  EXPECT_EQ(W().Renderer().BackColor, 0x808080u);
 }
 
 TEST_F(WorkbenchTest, TheAboutBoxShowsOnTheFirstStartOnly) {
@@ -41,12 +41,12 @@ TEST_F(WorkbenchTest, TheConfigurationReachesTheViewerAndTheSceneAndComesBack) {
   Restart();
   EXPECT_FALSE(W().Viewer().WiredWhileMoving);
   EXPECT_TRUE(W().Viewer().InvertCamMovement);
-  EXPECT_EQ(Scene().BackColor, 255u);
-  EXPECT_EQ(Scene().WireColor, 65280u);
+  EXPECT_EQ(W().Renderer().BackColor, 255u);
+  EXPECT_EQ(W().Renderer().WireColor, 65280u);
   EXPECT_EQ(W().RecentFiles().Entries(), (Lines{"/m/a.obj", "/m/b.obj"}));
 
   W().Viewer().RealTimeDepthUpdate = true;
-  Scene().WireColor = 0x0000FF;
+  W().Renderer().WireColor = 0x0000FF;
   W().FormClose();
   IniFile ini(ConfigFile());
   EXPECT_EQ(ini.ReadString("Config", "RealTimeDepthUpdate", "?"), "1");
@@ -58,15 +58,14 @@ TEST_F(WorkbenchTest, TheConfigurationReachesTheViewerAndTheSceneAndComesBack) {
 TEST_F(WorkbenchTest, LoadingReportsDrawsAndRemembersTheFile) {
   const std::string path = WriteTwoMaterialModel();
   W().Viewer().SetMouseMode(mmRotate);
-  W().OpenOBJFile(path);
+  W().OpenModel(path);
   EXPECT_EQ(window.Log, (Lines{"import options", "recent 1", "status Parsing file...", "tree built",
                                "file label " + path, "status Ready"}));
   EXPECT_EQ(report.Lines, (Lines{"Parsing file \"" + path + "\"...", "Parsing file complete.",
                                  "WARNING: Some Vt are < 0.", "WARNING: Some Vt are > 1."}));
   EXPECT_EQ(W().RecentFiles().Entries(), Lines{path});
   EXPECT_EQ(W().Viewer().MouseMode, mmFreeze);
-  EXPECT_EQ(W().Viewer().CamDepth, Scene().MaxZ + Scene().FocalDistance);
-  EXPECT_TRUE(Scene().RenderEnabled);
+  EXPECT_EQ(W().Viewer().CamDepth, Scene().MaxZ + W().Renderer().FocalDistance);
 
   const TTreeNode& root = W().Tree().at(0);
   EXPECT_EQ(root.Text, "Scene");
@@ -84,19 +83,19 @@ TEST_F(WorkbenchTest, LoadingReportsDrawsAndRemembersTheFile) {
 TEST_F(WorkbenchTest, NoWarningWithoutALoadedTexture) {
   testsupport::WriteText(dir.File("plain.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt -0.1 0\nvt 1.2 0\nvt 0 0\n"
                                                 "f 1/1 2/2 3/3\n");
-  W().OpenOBJFile(dir.File("plain.obj"));
+  W().OpenModel(dir.File("plain.obj"));
   EXPECT_EQ(report.Lines.back(), "Parsing file complete.");
 }
 
 TEST_F(WorkbenchTest, ACancelledOptionsDialogTouchesNothing) {
   const std::string path = WriteTwoMaterialModel();
   Load(path);
-  W().OpenOBJFile(WriteTriangleWithLine());
+  W().OpenModel(WriteTriangleWithLine());
   ASSERT_EQ(W().RecentFiles().Entries().size(), 2u);
   window.Log.clear();
   window.Import = [](TImportOptions&) { return false; };
 
-  W().ConfigRecentFileClick(path);  // the second entry
+  W().OpenRecentFile(path);  // the second entry
   EXPECT_EQ(window.Log, Lines{"import options"});
   EXPECT_EQ(W().RecentFiles().Entries().at(1), path);
   EXPECT_EQ(Scene().MaterialCount, 1);  // still the triangle
@@ -114,7 +113,7 @@ TEST_F(WorkbenchTest, ImportOptionsAreKeptBetweenImports) {
     o.ReverseV = false;
     return true;
   };
-  W().OpenOBJFile(path);
+  W().OpenModel(path);
   EXPECT_EQ(W().ObjParser().VertexOrder, 1);
   EXPECT_FALSE(W().ObjParser().ReverseV);
 
@@ -123,7 +122,7 @@ TEST_F(WorkbenchTest, ImportOptionsAreKeptBetweenImports) {
     shown = o;
     return true;
   };
-  W().OpenOBJFile(path);
+  W().OpenModel(path);
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->VertexOrder, 1);
   EXPECT_FALSE(shown->ReverseV);
@@ -136,7 +135,7 @@ TEST_F(WorkbenchTest, AVanishedFileIsAnnouncedAndLeavesTheRecentList) {
   const std::string kept = WriteTriangleWithLine();
   Load(kept);
   std::filesystem::remove(gone);
-  W().ConfigRecentFileClick(W().RecentFiles().Entries().at(1));
+  W().OpenRecentFile(W().RecentFiles().Entries().at(1));
   EXPECT_EQ(window.Log, (Lines{"import options", "recent 2",
                                "message Error: The file \"" + gone +
                                    "\" doesn't exist.\n\rIts reference will be removed from the recent list.",
@@ -150,7 +149,7 @@ TEST_F(WorkbenchTest, AVanishedFileIsAnnouncedAndLeavesTheRecentList) {
 TEST_F(WorkbenchTest, AParseErrorClearsTheSceneAndShowsTheParserMessage) {
   Load(WriteTwoMaterialModel());
   testsupport::WriteText(dir.File("bad.obj"), "v 0 0 0\nv 1 0\nf 1 2 3\n");
-  W().OpenOBJFile(dir.File("bad.obj"));
+  W().OpenModel(dir.File("bad.obj"));
   ASSERT_EQ(window.Messages.size(), 1u);
   EXPECT_EQ(window.Messages[0].Kind, TMessageKind::Error);
   EXPECT_EQ(window.Messages[0].Text, "Parse Error: \r\n" + W().ObjParser().ErrorMessage);
@@ -167,9 +166,9 @@ TEST_F(WorkbenchTest, AParseErrorClearsTheSceneAndShowsTheParserMessage) {
 TEST_F(WorkbenchTest, TheOpenCommandUsesTheObjDialog) {
   const std::string path = WriteTriangleWithLine();
   window.FileAnswers = {std::nullopt, path};
-  W().MN_OpenObjFileClick();
+  W().ChooseAndOpenModel();
   EXPECT_EQ(window.Log, Lines{"file dialog 3D OBJ (WaveFront)|*.obj|Text file|*.txt"});
-  W().MN_OpenObjFileClick();
+  W().ChooseAndOpenModel();
   EXPECT_EQ(window.FileDialogs.at(0).Title, "Open OBJ file (WAVEFRONT)");
   EXPECT_EQ(W().FileLabel(), path);
 }
@@ -177,7 +176,7 @@ TEST_F(WorkbenchTest, TheOpenCommandUsesTheObjDialog) {
 TEST_F(WorkbenchTest, ElevenFilesKeepTenInTheRecentList) {
   for (int i = 0; i < 11; ++i) {
     std::string name = std::to_string(i);
-    W().OpenOBJFile(WriteTriangleWithLine(name.append(".obj")));
+    W().OpenModel(WriteTriangleWithLine(name.append(".obj")));
   }
   ASSERT_EQ(W().RecentFiles().Entries().size(), 10u);
   EXPECT_EQ(W().RecentFiles().Entries().front(), dir.File("10.obj"));
@@ -185,12 +184,12 @@ TEST_F(WorkbenchTest, ElevenFilesKeepTenInTheRecentList) {
 }
 
 TEST_F(WorkbenchTest, RemoveAllRecentFilesAsksFirst) {
-  W().OpenOBJFile(WriteTriangleWithLine());
+  W().OpenModel(WriteTriangleWithLine());
   window.QuestionAnswer = TModalResult::No;
-  W().MN_RemoveAllRecentFilesClick();
+  W().ClearRecentFiles();
   EXPECT_EQ(W().RecentFiles().Entries().size(), 1u);
   window.QuestionAnswer = TModalResult::Yes;
-  W().MN_RemoveAllRecentFilesClick();
+  W().ClearRecentFiles();
   EXPECT_TRUE(W().RecentFiles().Entries().empty());
   EXPECT_EQ(window.Messages.at(0), (TMessage{TMessageKind::Confirmation,
                                              "Do you really want to remove all recent files?",
@@ -201,15 +200,33 @@ TEST_F(WorkbenchTest, RemoveAllRecentFilesAsksFirst) {
 
 TEST_F(WorkbenchTest, ClearEmptiesSceneTreeAndLabels) {
   Load(WriteTwoMaterialModel());
-  W().MN_ClearSceneClick();
+  W().ClearScene();
   EXPECT_EQ(window.Log, (Lines{"tree emptied", "file label none", "status Ready"}));
   EXPECT_EQ(Scene().VertexCount, 0);
   EXPECT_EQ(Scene().MaterialCount, 1);
 }
 
+// A command that changes the picture shows it once, at its end, as the
+// command left scene and view; the others show nothing.
+TEST_F(WorkbenchTest, CommandsShowThePictureOnceAtTheirEnd) {
+  std::vector<std::pair<int32_t, double>> shown;  // elements and camera depth at each picture
+  W().Viewer().ResizeView(
+      [&](const TBitmap24&) { shown.emplace_back(Scene().ElementCount, W().Renderer().CamPosition.z); }, 40, 30);
+  ASSERT_EQ(shown.size(), 1u);
+  Load(WriteTriangleWithLine());
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], std::make_pair(2, Scene().MaxZ + W().Renderer().FocalDistance));
+  W().OptimizeVertices();
+  W().LoadPacked(dir.File("none.p3d"));  // refused: the old picture stays
+  EXPECT_EQ(shown.size(), 2u);
+  W().ClearScene();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[2].first, 0);
+}
+
 TEST_F(WorkbenchTest, OptimizeVerticesMovesTheProgressAndRebuildsTheTree) {
   Load(WriteTwoMaterialModel());
-  W().MN_OptimzeverticesClick();
+  W().OptimizeVertices();
   ASSERT_FALSE(window.ProgressSteps.empty());
   EXPECT_EQ(window.ProgressSteps.front(), (TProgressState{0, Scene().ElementCount - 1, 0}));
   EXPECT_EQ(window.ProgressSteps.back().Position, window.ProgressSteps.back().Min);
@@ -222,8 +239,8 @@ TEST_F(WorkbenchTest, OptimizeVerticesMovesTheProgressAndRebuildsTheTree) {
 
 TEST_F(WorkbenchTest, TheElementListUsesTheGivenSeparator) {
   testsupport::WriteText(dir.File("one.obj"), "v 1234.5 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-  W().OpenOBJFile(dir.File("one.obj"));
-  W().MN_ShowelementlistClick(',');
+  W().OpenModel(dir.File("one.obj"));
+  W().ShowElementList(',');
   EXPECT_EQ(window.ElementLines.at(2), "V(0)=1234,5, 0, 0");
   EXPECT_EQ(window.ElementLines.back(), "  Vt(): 0, 0, 0");
 }
@@ -231,11 +248,11 @@ TEST_F(WorkbenchTest, TheElementListUsesTheGivenSeparator) {
 TEST_F(WorkbenchTest, ViewTextureNeedsATextureNode) {
   Load(WriteTwoMaterialModel());
   const TTreeNode& red = W().Tree().at(0).Children.at(1).Children.at(1);
-  W().PMN_ViewtextureClick(nullptr);
-  W().PMN_ViewtextureClick(&red);
+  W().ViewTexture(nullptr);
+  W().ViewTexture(&red);
   EXPECT_EQ(window.MessageTexts(), Lines{"Unable to load texture"});
   EXPECT_EQ(window.Previewed, nullptr);
-  W().PMN_ViewtextureClick(&red.Children.at(3));
+  W().ViewTexture(&red.Children.at(3));
   EXPECT_EQ(window.Previewed, Scene().Materials[1]->MapKd.Bitmap.get());
 }
 

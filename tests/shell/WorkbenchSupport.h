@@ -142,7 +142,7 @@ protected:
   }
 
   void Load(const std::string& path) {
-    W().OpenOBJFile(path);
+    W().OpenModel(path);
     ASSERT_EQ(W().FileLabel(), path) << testing::PrintToString(window.Log);
     window.Log.clear();
     window.Messages.clear();

@@ -7,6 +7,7 @@
 
 #include "platform/MessagePump.h"
 #include "platform/Report.h"
+#include "process/VertexOptimizer.h"
 #include "scene/Structure3D.h"
 
 namespace reference {
@@ -26,12 +27,12 @@ inline const Channel TexCoordChannel{&T3DScene::TexCoords, &T3DScene::TexCoordCo
 inline const Channel NormalChannel{&T3DScene::Normals, &T3DScene::NormalCount, &TElement::NormalIndexes,
                                    &TElement::HasNormals};
 
-inline void FireStart(T3DScene& scene, int32_t min, int32_t max) {
-  if (scene.OnOptimizationStart) scene.OnOptimizationStart(scene, min, max);
+inline void FireStart(const TOptimizerEvents& events, int32_t min, int32_t max) {
+  if (events.OnOptimizationStart) events.OnOptimizationStart(min, max);
 }
 
-inline void FireProgress(T3DScene& scene, int32_t position) {
-  if (scene.OnOptimizationProgress) scene.OnOptimizationProgress(scene, position);
+inline void FireProgress(const TOptimizerEvents& events, int32_t position) {
+  if (events.OnOptimizationProgress) events.OnOptimizationProgress(position);
 }
 
 inline bool IsTextured(const T3DScene& scene, const TElement& element) {
@@ -67,12 +68,13 @@ inline void RemoveEntry(T3DScene& scene, const Channel& channel, int32_t k) {
 }
 
 // Passes 1 and 2.
-inline void RemoveLineEntries(T3DScene& scene, Report& report, const Channel& channel, const char* heading) {
-  FireStart(scene, 0, scene.ElementCount - 1);
+inline void RemoveLineEntries(T3DScene& scene, Report& report, const TOptimizerEvents& events, const Channel& channel,
+                              const char* heading) {
+  FireStart(events, 0, scene.ElementCount - 1);
   report.Add(heading);
   MessagePump::ProcessMessages();
   for (int32_t e = 0; e < scene.ElementCount; ++e) {
-    FireProgress(scene, e);
+    FireProgress(events, e);
     TElement& element = *scene.Elements[e];
     if (element.Kind != ekLine) continue;
     for (int32_t s = 0; s < element.VertexCount; ++s) {
@@ -84,12 +86,12 @@ inline void RemoveLineEntries(T3DScene& scene, Report& report, const Channel& ch
 }
 
 // Pass 3.
-inline void RemoveUntexturedFaceTexCoords(T3DScene& scene, Report& report) {
-  FireStart(scene, 0, scene.ElementCount - 1);
+inline void RemoveUntexturedFaceTexCoords(T3DScene& scene, Report& report, const TOptimizerEvents& events) {
+  FireStart(events, 0, scene.ElementCount - 1);
   report.Add("Scaning and removing useless UV interpolants...");
   MessagePump::ProcessMessages();
   for (int32_t e = 0; e < scene.ElementCount; ++e) {
-    FireProgress(scene, e);
+    FireProgress(events, e);
     TElement& element = *scene.Elements[e];
     if (element.Kind != ekFace || IsTextured(scene, element) || !element.HasTexCoords) continue;
     for (int32_t s = 0; s < element.VertexCount; ++s) {
@@ -122,14 +124,15 @@ inline void MergeEntry(T3DScene& scene, const Channel& channel, int32_t j, int32
 }
 
 // Passes 4 and 5.
-inline void MergeDuplicates(T3DScene& scene, Report& report, const Channel& channel, const char* heading) {
+inline void MergeDuplicates(T3DScene& scene, Report& report, const TOptimizerEvents& events, const Channel& channel,
+                            const char* heading) {
   report.Add(heading);
   MessagePump::ProcessMessages();
   const std::vector<T3DVector>& entries = scene.*channel.entries;
   const int32_t& count = scene.*channel.count;
   for (int32_t i = 0; i < count - 1; ++i) {
-    FireStart(scene, 0, count - 1);
-    FireProgress(scene, i);
+    FireStart(events, 0, count - 1);
+    FireProgress(events, i);
     int32_t j = i + 1;
     while (j < count) {
       if (SameXYZ(entries[j], entries[i]) && IsUsedByFace(scene, channel, j, false))
@@ -140,7 +143,7 @@ inline void MergeDuplicates(T3DScene& scene, Report& report, const Channel& chan
   }
 }
 
-inline void OptimizeVertices(T3DScene& scene, Report& report) {
+inline void OptimizeVertices(T3DScene& scene, Report& report, const TOptimizerEvents& events = {}) {
   if (scene.VertexCount < 1) return;
   report.Clear();
   report.Add("Optimization Starting...");
@@ -148,12 +151,12 @@ inline void OptimizeVertices(T3DScene& scene, Report& report) {
     report.Add("Already optimized, nothing to do.");
     return;
   }
-  RemoveLineEntries(scene, report, TexCoordChannel, "Scaning and removing useless UV for lines...");
-  RemoveLineEntries(scene, report, NormalChannel, "Scaning and removing useless Vn for lines...");
-  RemoveUntexturedFaceTexCoords(scene, report);
-  MergeDuplicates(scene, report, TexCoordChannel, "Scaning and removing duplicated UV interpolants...");
-  MergeDuplicates(scene, report, NormalChannel, "Scaning and removing duplicated normal vertices...");
-  if (scene.OnOptimizationEnd) scene.OnOptimizationEnd(scene);
+  RemoveLineEntries(scene, report, events, TexCoordChannel, "Scaning and removing useless UV for lines...");
+  RemoveLineEntries(scene, report, events, NormalChannel, "Scaning and removing useless Vn for lines...");
+  RemoveUntexturedFaceTexCoords(scene, report, events);
+  MergeDuplicates(scene, report, events, TexCoordChannel, "Scaning and removing duplicated UV interpolants...");
+  MergeDuplicates(scene, report, events, NormalChannel, "Scaning and removing duplicated normal vertices...");
+  if (events.OnOptimizationEnd) events.OnOptimizationEnd();
   report.Add("Optimization done.");
   scene.Optimized = true;
 }

@@ -1,8 +1,9 @@
-// Render state of the scene: camera basis, light, levels, raster buffers and
-// the projection every drawing routine shares.
+// The renderer's state: camera basis, light, levels, raster buffers and the
+// projection every drawing routine shares.
+#include "render/Renderer.h"
+
 #include "render/FixedPoint.h"
 #include "render/RasterWork.h"
-#include "scene/Structure3D.h"
 
 namespace {
 
@@ -23,26 +24,26 @@ bool AcceptLevel(double level, double& stored, int32_t& fixed) {
   return true;
 }
 
+// False when `value` is already the one stored.
+bool StoreIfNew(uint8_t value, uint8_t& stored) {
+  if (value == stored) return false;
+  stored = value;
+  return true;
+}
+
 }  // namespace
 
-void T3DScene::InitRenderState() {
-  FrameBuffer = TBitmap24();
-  BackColor = 0x808080;
-  WireColor = 0xFFFFFF;
+TRenderer::TRenderer() : RasterWork(std::make_unique<TRasterWork>()) {
   const T3DVector origin = Vector(0, 0, 0);
   const T3DVector camera = Vector(0, 0, 100);
   const T3DVector light = Vector(0, 0, 30);
   SetCamera(&camera, &origin);
   SetLight(&light, &origin);
-  DiffuseModel = dmFlat;
-  AmbientLevel = 0.2;
-  PixelPerUnit = 40.0;
-  FocalDistance = 15.0;
-  TargetCanvas = nullptr;
-  RenderMode = rmSolid;
 }
 
-void T3DScene::SetCamera(const T3DVector* position, const T3DVector* target) {
+TRenderer::~TRenderer() = default;
+
+void TRenderer::SetCamera(const T3DVector* position, const T3DVector* target) {
   if (position) CamPosition = *position;
   if (target) CamTarget = *target;
   MakeVector(CamDirection, CamTarget.x - CamPosition.x, CamTarget.y - CamPosition.y,
@@ -60,52 +61,28 @@ void T3DScene::SetCamera(const T3DVector* position, const T3DVector* target) {
   }
 }
 
-void T3DScene::SetLight(const T3DVector* position, const T3DVector* target) {
+void TRenderer::SetLight(const T3DVector* position, const T3DVector* target) {
   if (position) LightPosition = *position;
   if (target) LightTarget = *target;
   MakeVector(LightDirection, LightPosition.x - LightTarget.x, LightPosition.y - LightTarget.y,
              LightPosition.z - LightTarget.z);
   NormalizeVector(LightDirection);
-  Redraw();
 }
 
-void T3DScene::SetAmbientLevel(double level) {
-  if (AcceptLevel(level, AmbientLevel, AmbientFixed)) Redraw();
-}
+bool TRenderer::SetAmbientLevel(double level) { return AcceptLevel(level, AmbientLevel, AmbientFixed); }
 
-void T3DScene::SetDiffuseLevel(double level) {
-  if (AcceptLevel(level, DiffuseLevel, DiffuseFixed)) Redraw();
-}
+bool TRenderer::SetDiffuseLevel(double level) { return AcceptLevel(level, DiffuseLevel, DiffuseFixed); }
 
-void T3DScene::SetDiffuseModel(uint8_t model) {
-  if (model == DiffuseModel) return;
-  DiffuseModel = model;
-  Redraw();
-}
+bool TRenderer::SetDiffuseModel(uint8_t model) { return StoreIfNew(model, DiffuseModel); }
 
-void T3DScene::SetRenderMode(uint8_t mode) {
-  if (mode == RenderMode) return;
-  RenderMode = mode;
-  Redraw();
-}
+bool TRenderer::SetRenderMode(uint8_t mode) { return StoreIfNew(mode, RenderMode); }
 
-void T3DScene::SetBackColor(TColor color) {
-  BackColor = color;
-  Redraw();
-}
-
-void T3DScene::SetPixelPerUnit(double value) {
-  PixelPerUnit = value;
-  Redraw();
-}
-
-void T3DScene::SetViewport(TPaintTarget surface, int32_t width, int32_t height) {
+void TRenderer::SetViewport(int32_t width, int32_t height) {
   ViewWidth = width;
   ViewHeight = height;
   CenterX = width / 2;
   CenterY = height / 2;
   try {
-    TargetCanvas = std::move(surface);
     FrameBuffer.SetSize(width, height);
     FrameBuffer.Fill(BackColor);
     ZBuffer.assign(static_cast<size_t>(FrameBuffer.Width()) * FrameBuffer.Height(), ZBufferClear);
@@ -118,13 +95,13 @@ void T3DScene::SetViewport(TPaintTarget surface, int32_t width, int32_t height) 
   }
 }
 
-T3DVector T3DScene::ToCameraSpace(const T3DVector& v) const {
+T3DVector TRenderer::ToCameraSpace(const T3DVector& v) const {
   double s[3];
   for (int j = 0; j < 3; ++j) s[j] = v.x * ViewMatrix[0][j] + v.y * ViewMatrix[1][j] + v.z * ViewMatrix[2][j];
   return Vector(s[0], s[1], s[2]);
 }
 
-T3DScene::TScreenPoint T3DScene::ProjectVertex(const T3DVector& vertex) const {
+TRenderer::TScreenPoint TRenderer::ProjectVertex(const T3DVector& vertex) const {
   const T3DVector s =
       ToCameraSpace(Vector(vertex.x - CamPosition.x, vertex.y - CamPosition.y, vertex.z - CamPosition.z));
   const double d = s.z == 0 ? 0.001 : s.z;
@@ -133,18 +110,4 @@ T3DScene::TScreenPoint T3DScene::ProjectVertex(const T3DVector& vertex) const {
   p.Y = TruncHeld(PixelPerUnit * FocalDistance * s.y / d + 0.5, FixedPoint::ValueLimit) + CenterY;
   p.Depth = TruncHeld(PixelPerUnit * s.z * 65536, FixedPoint::DepthLimit);
   return p;
-}
-
-void T3DScene::PaintFrame() {
-  if (!TargetCanvas || !RenderEnabled) return;
-  try {
-    TargetCanvas(FrameBuffer);
-  } catch (...) {
-    // A surface that cannot be drawn on keeps its old picture.
-  }
-}
-
-void T3DScene::Redraw() {
-  Render();
-  PaintFrame();
 }
