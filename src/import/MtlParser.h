@@ -1,12 +1,12 @@
 #pragma once
 // Reads a Wavefront MTL material library into the scene's material table,
-// with the .bmp and .jpg images of its texture maps.
+// with the pictures of its texture maps.
 #include <string>
 
+#include "import/TextureLoader.h"
 #include "import/Tokenizer.h"
 
 class T3DScene;
-class TBitmap24;
 class TMaterial;
 struct TMColor;
 struct TMmapK;
@@ -23,14 +23,13 @@ public:
   // Directory of the library being (or last) read, with its separator.
   using TTokenizer::FileDir;
 
-  // Where a map's image is looked for: the library's folder, with '\' in
-  // the name taken as a folder separator.
-  std::string TexturePath(const std::string& fileName) const;
-  // Reads a .bmp or .jpg file (extension compared with case) into Bitmap.
-  static bool LoadTexture(const std::string& path, TBitmap24& bitmap);
-
   T3DScene* Scene = nullptr;
   std::string ErrorMessage;
+  // Folder of the model that names the library, with its separator: maps
+  // are looked for there after the library's own folder. Empty: only there.
+  std::string ModelDir;
+  // The pictures of the last library read, and why the others did not load.
+  TTextureLoader Textures;
 
 private:
   void ParseStatement();

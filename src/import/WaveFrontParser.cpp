@@ -131,6 +131,7 @@ void TObjParser::MaterialLibrary() {
   const std::string path = FileDir + written.substr(written.find_last_of("\\:") + 1);
   if (!FileSystem::FileExists(path))
     throw EParserError("Material file \"" + written + "\" not found at line: " + std::to_string(LineNumber()));
+  MaterialParser.ModelDir = FileDir;
   if (!MaterialParser.ParseFile(path, *Scene)) throw EParserError(MaterialParser.ErrorMessage);
   MaterialParser.ReleaseText();
   // The library cleared the scene, and with it every element and vertex read so far.
