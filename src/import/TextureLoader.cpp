@@ -57,9 +57,9 @@ std::string NotFound(const std::string& name, const std::vector<std::string>& fo
 
 std::string Sides(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
 
-std::string TooLarge(const std::string& path, int64_t width, int64_t height) {
+std::string TooLarge(const std::string& path, int64_t width, int64_t height, int64_t limit) {
   return path + " is too large: " + Sides(width, height) + " = " + std::to_string(width * height) +
-         " pixels, more than the " + std::to_string(TTextureLoader::MaxTexturePixels) + " a texture may have";
+         " pixels, more than the " + std::to_string(limit) + " a texture may have";
 }
 
 }  // namespace
@@ -113,10 +113,10 @@ TTextureLoader::TDecoded TTextureLoader::Load(const std::string& nameAsWritten,
   const TDecoded& decoded = DecodeOnce(path);
   if (!decoded.Bitmap) return decoded;
   const int64_t pixels = int64_t{decoded.Bitmap->Width()} * decoded.Bitmap->Height();
-  if (scenePixels_ + pixels > MaxScenePixels)
+  if (scenePixels_ + pixels > Budget.Scene)
     return {nullptr, path + " is too large: its " + Sides(decoded.Bitmap->Width(), decoded.Bitmap->Height()) +
                          " pixels would bring the scene's textures to " + std::to_string(scenePixels_ + pixels) +
-                         " pixels, more than the " + std::to_string(MaxScenePixels) + " a scene may hold"};
+                         " pixels, more than the " + std::to_string(Budget.Scene) + " a scene may hold"};
   scenePixels_ += pixels;
   return decoded;
 }
@@ -130,18 +130,18 @@ const TTextureLoader::TDecoded& TTextureLoader::DecodeOnce(const std::string& pa
   return files_.emplace(key, DecodeFile(path)).first->second;
 }
 
-TTextureLoader::TDecoded TTextureLoader::DecodeFile(const std::string& path) {
+TTextureLoader::TDecoded TTextureLoader::DecodeFile(const std::string& path) const {
   std::vector<uint8_t> bytes;
   if (!FileSystem::ReadFile(path, bytes)) return {nullptr, path + " cannot be read"};
   // Refused from the header, before the picture takes its memory.
   int64_t width = 0, height = 0;
-  if (ImageFile::ImageSize(bytes.data(), bytes.size(), width, height) && width * height > MaxTexturePixels)
-    return {nullptr, TooLarge(path, width, height)};
+  if (ImageFile::ImageSize(bytes.data(), bytes.size(), width, height) && width * height > Budget.Texture)
+    return {nullptr, TooLarge(path, width, height, Budget.Texture)};
   auto bitmap = std::make_shared<TBitmap24>();
   std::string why;
   if (!ImageFile::Decode(bytes.data(), bytes.size(), *bitmap, &why))
     return {nullptr, path + " is not a readable image: " + why};
-  if (int64_t{bitmap->Width()} * bitmap->Height() > MaxTexturePixels)
-    return {nullptr, TooLarge(path, bitmap->Width(), bitmap->Height())};
+  if (int64_t{bitmap->Width()} * bitmap->Height() > Budget.Texture)
+    return {nullptr, TooLarge(path, bitmap->Width(), bitmap->Height(), Budget.Texture)};
   return {std::move(bitmap), {}};
 }

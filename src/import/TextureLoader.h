@@ -27,10 +27,13 @@ std::string ResolveModelFile(const std::string& nameAsWritten, const std::vector
 
 class TTextureLoader {
 public:
-  // A picture of more pixels is refused, and so is one that would take
-  // the pictures of one scene past MaxScenePixels.
-  static constexpr int64_t MaxTexturePixels = int64_t{64} << 20;
-  static constexpr int64_t MaxScenePixels = int64_t{256} << 20;
+  // A picture of more than Texture pixels is refused, and so is one that
+  // would take the pictures of one scene past Scene pixels.
+  struct TBudget {
+    int64_t Texture = int64_t{64} << 20;
+    int64_t Scene = int64_t{256} << 20;
+  };
+  TBudget Budget;
 
   // Fills the map from the picture its FileName names: Bitmap, Width,
   // Height and Loaded true; or Loaded false and no bitmap (Width and Height
@@ -49,7 +52,7 @@ private:
 
   TDecoded Load(const std::string& nameAsWritten, const std::vector<std::string>& folders);
   const TDecoded& DecodeOnce(const std::string& path);
-  static TDecoded DecodeFile(const std::string& path);
+  TDecoded DecodeFile(const std::string& path) const;
 
   // By the file's canonical path, so that every spelling of one file is
   // decoded once.
