@@ -16,8 +16,10 @@
 #include "platform/ByteStream.h"
 #include "platform/FileSystem.h"
 
-// JPEG is libjpeg's alone; stb_image reads every other format it knows.
+// JPEG is libjpeg's alone; stb_image reads every other format it knows but
+// PNM, whose reader in this version overflows its buffer on 16-bit files.
 #define STBI_NO_JPEG
+#define STBI_NO_PNM
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_MAX_DIMENSIONS ImageFile::MaxImageSide
@@ -125,12 +127,24 @@ struct StbFree {
   void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
 
+// stb_image names its failures in a word or two.
+std::string StbFailure() {
+  const std::string why = stbi_failure_reason() ? stbi_failure_reason() : "";
+  if (why == "unknown image type") return "not a picture in a format that can be read";
+  if (why == "too large") return "more than " + std::to_string(MaxImageSide) + " pixels a side";
+  return "damaged picture data (" + why + ")";
+}
+
 // stb_image gives red, green, blue rows, which become a picture of ours.
-bool StbDecode(const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
+// Some of its formats give a picture of no rows or columns, which is none.
+bool StbDecode(const uint8_t* bytes, size_t count, TBitmap24& bitmap, std::string* why = nullptr) {
   int width = 0, height = 0, channels = 0;
   const std::unique_ptr<stbi_uc, StbFree> rgb(
       stbi_load_from_memory(bytes, static_cast<int>(count), &width, &height, &channels, 3));
-  if (!rgb) return false;
+  if (!rgb || !SideFits(width) || !SideFits(height)) {
+    if (why) *why = rgb ? "a picture without pixels" : StbFailure();
+    return false;
+  }
   try {
     bitmap.SetSize(width, height);
   } catch (const std::bad_alloc&) {
@@ -386,12 +400,28 @@ bool JpegSize(const uint8_t* bytes, size_t count, int64_t& width, int64_t& heigh
   return ok;
 }
 
-// stb_image names its failures in a word or two.
-std::string StbFailure() {
-  const std::string why = stbi_failure_reason() ? stbi_failure_reason() : "";
-  if (why == "unknown image type") return "not a picture in a format that can be read";
-  if (why == "too large") return "more than " + std::to_string(MaxImageSide) + " pixels a side";
-  return "damaged picture data (" + why + ")";
+// The densest format stb_image reads, a 1-bit PNG at deflate's best ratio
+// of 1032 to 1, holds some 8256 pixels in a byte. stb_image takes the
+// memory of the whole picture its header claims before it reads a pixel,
+// so a claim beyond that density is refused first.
+constexpr int64_t MaxPixelsPerByte = 8300;
+
+uint32_t BE32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// stb_image grows its buffer to the length a PNG data chunk claims before
+// it reads the chunk, so a claim past the end of the file is refused first.
+bool PngChunksOverrun(const uint8_t* bytes, size_t count) {
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (count < 8 || std::memcmp(bytes, signature, 8) != 0) return false;
+  // Each chunk: length, type, data, check sum; the last may lack its sum.
+  for (size_t at = 8; at + 8 <= count;) {
+    const size_t length = BE32(bytes + at);
+    if (length > count - at - 8) return true;
+    at += 12 + length;
+  }
+  return false;
 }
 
 bool DecodeByKind(const uint8_t* bytes, size_t count, TBitmap24& bitmap, std::string& why) {
@@ -414,9 +444,20 @@ bool DecodeByKind(const uint8_t* bytes, size_t count, TBitmap24& bitmap, std::st
       return DecodeBMP(bytes, count, bitmap);
     case PictureKind::Other: break;
   }
-  if (count <= INT_MAX && StbDecode(bytes, count, bitmap)) return true;
-  why = count <= INT_MAX ? StbFailure() : "a file too large to decode";
-  return false;
+  if (width * height > static_cast<int64_t>(count) * MaxPixelsPerByte) {
+    why = std::to_string(width) + " x " + std::to_string(height) + " pixels claimed by a file of " +
+          std::to_string(count) + " bytes";
+    return false;
+  }
+  if (count > INT_MAX) {
+    why = "a file too large to decode";
+    return false;
+  }
+  if (PngChunksOverrun(bytes, count)) {
+    why = "damaged picture data (a PNG chunk runs past the end of the file)";
+    return false;
+  }
+  return StbDecode(bytes, count, bitmap, &why);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ constexpr int MaxImageSide = 16384;
 // Any picture, recognised by its first bytes rather than its name: a JPEG
 // goes to the JPEG reader and "BM" to the BMP reader below (their pixels are
 // the ones exports were made from), everything else to stb_image (PNG, TGA
-// plain and run-length, GIF, PSD, PIC, PNM, HDR). On false `reason` says
+// plain and run-length, GIF, PSD, PIC, HDR). On false `reason` says
 // why, in a few words.
 bool Decode(const uint8_t* bytes, size_t count, TBitmap24& bitmap, std::string* reason = nullptr);
 // The sides a picture's header announces, read without decoding it; false

@@ -580,6 +580,9 @@ TEST(DecodeByContent, RefusalsSayWhy) {
   std::vector<uint8_t> png = ImageFile::EncodePNG(Pattern(9, 9));
   png.resize(png.size() / 2);
   const std::string text = "newmtl not a picture\n";
+  std::vector<uint8_t> claim = picturebytes::Tga(TBitmap24(1, 1), false);
+  PutLE(claim, 12, 16000, 2);
+  PutLE(claim, 14, 9000, 2);
   const RefusedCase cases[] = {
       {"empty", {}, "an empty file"},
       {"text", {text.begin(), text.end()}, "not a picture in a format that can be read"},
@@ -587,6 +590,8 @@ TEST(DecodeByContent, RefusalsSayWhy) {
       {"JPEG start only", {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3}, "damaged or unsupported JPEG data"},
       {"BMP without pixels", BmpHeaderOnly(4, 4), "damaged or unsupported BMP data"},
       {"wide BMP", BmpHeaderOnly(20000, 1), "20000 x 1 pixels, more than 16384 a side"},
+      {"PSD of no rows", picturebytes::Psd(TBitmap24(5, 0)), "a picture without pixels"},
+      {"TGA claiming much", claim, "16000 x 9000 pixels claimed by a file of 21 bytes"},
   };
   for (const RefusedCase& c : cases) {
     TBitmap24 decoded(2, 2);
