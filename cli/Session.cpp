@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "import/WaveFrontParser.h"
+#include "packed/OptimizedParser.h"
 #include "platform/FileSystem.h"
 #include "scene/Structure3D.h"
 #include "shell/FormatTable.h"
@@ -27,17 +28,9 @@ std::string TerminalText(const std::string& text) {
   return out;
 }
 
-// Why a map that names an image holds none, in words a user can act on.
-std::string MissingTextureReason(const std::string& path) {
-  const std::string ext = FileSystem::FileExt(path);
-  if (ext != ".bmp" && ext != ".jpg") return "only .bmp and .jpg files (lower case) are read";
-  if (!FileSystem::FileExists(path)) return "no file " + path;
-  return path + " is not a readable image";
-}
-
 // The window shows an unloaded texture in the tree; a terminal user needs a
-// line saying so.
-void ReportMissingTextures(const T3DScene& scene, const TMtlParser& library, Report& report) {
+// line saying so, with the reason the loader found.
+void ReportMissingTextures(const T3DScene& scene, const TTextureLoader& textures, Report& report) {
   for (int32_t i = 0; i < scene.MaterialCount; ++i) {
     const TMaterial& m = *scene.Materials[i];
     const std::pair<const char*, const TMmapK*> maps[] = {
@@ -45,7 +38,7 @@ void ReportMissingTextures(const T3DScene& scene, const TMtlParser& library, Rep
     for (const auto& [keyword, map] : maps) {
       if (map->FileName.empty() || map->Loaded) continue;
       report.Add("WARNING: Texture \"" + map->FileName + "\" (" + keyword + " of material \"" + m.Name +
-                 "\") not loaded: " + MissingTextureReason(library.TexturePath(map->FileName)) + ".");
+                 "\") not loaded: " + textures.Reason(map->FileName) + ".");
     }
   }
 }
@@ -93,9 +86,12 @@ TModalResult Session::MessageBox(const TMessage& message) const {
 }
 
 bool Session::Load(const std::string& path) {
-  if (FormatTable::ModelReader(path) == TFormat::PackedScene) return bench_.LoadPacked(path);
-  if (!bench_.OpenModel(path)) return false;
-  ReportMissingTextures(Scene(), bench_.ObjParser().MaterialParser, report_);
+  if (FormatTable::ModelReader(path) == TFormat::PackedScene) {
+    if (!bench_.LoadPacked(path)) return false;
+  } else if (!bench_.OpenModel(path)) {
+    return false;
+  }
+  ReportMissingTextures(Scene(), bench_.LoadedTextures(), report_);
   return true;
 }
 

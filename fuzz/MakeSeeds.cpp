@@ -14,6 +14,7 @@
 
 #include <jpeglib.h>
 
+#include "PictureBytes.h"
 #include "export/ZO3VStreamDB.h"
 #include "import/MeshPipe.h"
 #include "import/WaveFrontParser.h"
@@ -259,6 +260,21 @@ void JpegSeeds(const fs::path& dir) {
   Save(dir / "claims_largest.jpg", claim);
 }
 
+// ---- any picture, by content ----
+
+void ImageSeeds(const fs::path& dir) {
+  TBitmap24 runs(12, 4);
+  runs.Fill(MakeColor(30, 160, 220));
+  runs.SetPixel(3, 2, MakeColor(250, 0, 0));
+  Save(dir / "gradient.png", ImageFile::EncodePNG(Gradient(9, 6)));
+  Save(dir / "plain.tga", picturebytes::Tga(Gradient(7, 5), false));
+  Save(dir / "runs.tga", picturebytes::Tga(runs, true));
+  Save(dir / "small.gif", picturebytes::Gif(Gradient(6, 5)));
+  Save(dir / "planes.psd", picturebytes::Psd(Gradient(5, 4)));
+  Save(dir / "written.bmp", ImageFile::EncodeBMP(Gradient(6, 4)));
+  Save(dir / "written.jpg", ImageFile::EncodeJPEG(Gradient(9, 7)));
+}
+
 // ---- exported streams and .p3d ----
 
 // A triangle with a textured material, a coloured one and a polyline.
@@ -370,6 +386,7 @@ int main(int argc, char** argv) {
   JpegSeeds(corpus / "jpeg");
   SceneSeeds(corpus / "aiscene");
   PipeSeeds(corpus / "meshpipe");
+  ImageSeeds(corpus / "image");
   StreamSeeds(corpus / "decode", corpus / "p3d", work);
   fs::remove_all(work);
   return 0;

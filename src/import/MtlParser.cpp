@@ -1,10 +1,8 @@
 #include "import/MtlParser.h"
 
-#include <memory>
+#include <vector>
 
 #include "platform/Exception.h"
-#include "platform/FileSystem.h"
-#include "platform/ImageFile.h"
 #include "scene/Structure3D.h"
 
 namespace {
@@ -58,6 +56,7 @@ bool TMtlParser::ParseFile(const std::string& fileName, T3DScene& scene, bool to
 void TMtlParser::ReadText() {
   Rewind();
   Scene->Clear();
+  Textures.Clear();
   found_ = false;
   NextToken();
   while (TokenType != tkEndOfFile) ParseStatement();
@@ -243,34 +242,15 @@ void TMtlParser::SkipUnusable() {
 }
 
 void TMtlParser::LoadMap(TMmapK& map) {
-  map.Bitmap = std::make_unique<TBitmap24>();
-  map.Loaded = LoadTexture(TexturePath(map.FileName), *map.Bitmap);
-  if (map.Loaded) {
-    map.Width = map.Bitmap->Width();
-    map.Height = map.Bitmap->Height();
-  } else {
-    map.Bitmap.reset();
-  }
+  std::vector<std::string> folders{FileDir};
+  if (!ModelDir.empty() && ModelDir != FileDir) folders.push_back(ModelDir);
+  Textures.LoadMap(map, folders);
   NextToken();
 }
 
 // A name of the option form ("-" and letters, digits, "_") that is no
 // keyword: it cannot name an image file, which needs its extension.
 bool TMtlParser::UnknownOption() const { return TokenType == tkName && TokenText().front() == '-'; }
-
-std::string TMtlParser::TexturePath(const std::string& fileName) const {
-  return FileDir + FileSystem::NativePath(fileName);
-}
-
-bool TMtlParser::LoadTexture(const std::string& path, TBitmap24& bitmap) {
-  const std::string ext = FileSystem::FileExt(path);
-  try {
-    if (ext == ".bmp") return ImageFile::ReadBMP(path, bitmap);
-    if (ext == ".jpg") return ImageFile::ReadJPEG(path, bitmap) && !bitmap.Empty();
-  } catch (const std::exception&) {
-  }
-  return false;
-}
 
 double TMtlParser::ExpectNumber(int32_t mark) {
   if (TokenType != tkNumber) Fail(DefinitionError, mark);

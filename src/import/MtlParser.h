@@ -1,15 +1,15 @@
 #pragma once
 // Reads a Wavefront MTL material library into the scene's material table,
-// with the .bmp and .jpg images of its texture maps. As for OBJ files, a
-// library that the exact reading refuses for its syntax is read once more by
-// the tolerant rules, which take names as the rest of their line.
+// with the pictures of its texture maps. As for OBJ files, a library that
+// the exact reading refuses for its syntax is read once more by the tolerant
+// rules, which take names as the rest of their line.
 #include <string>
 #include <vector>
 
+#include "import/TextureLoader.h"
 #include "import/Tokenizer.h"
 
 class T3DScene;
-class TBitmap24;
 class TMaterial;
 struct TMColor;
 struct TMmapK;
@@ -28,12 +28,6 @@ public:
   // Directory of the library being (or last) read, with its separator.
   using TTokenizer::FileDir;
 
-  // Where a map's image is looked for: the library's folder, with '\' in
-  // the name taken as a folder separator.
-  std::string TexturePath(const std::string& fileName) const;
-  // Reads a .bmp or .jpg file (extension compared with case) into Bitmap.
-  static bool LoadTexture(const std::string& path, TBitmap24& bitmap);
-
   T3DScene* Scene = nullptr;
   std::string ErrorMessage;
   // Why the last parse failed: the library could not be read, it holds more
@@ -43,6 +37,11 @@ public:
   TFailure Failure = TFailure::None;
   // What the last parse could not read, one line each.
   std::vector<std::string> Warnings;
+  // Folder of the model that names the library, with its separator: maps
+  // are looked for there after the library's own folder. Empty: only there.
+  std::string ModelDir;
+  // The pictures of the last library read, and why the others did not load.
+  TTextureLoader Textures;
 
 private:
   void ReadText();

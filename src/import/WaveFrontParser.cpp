@@ -1,5 +1,7 @@
 #include "import/WaveFrontParser.h"
 
+#include "import/TextureLoader.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -17,9 +19,12 @@ void ZeroBox(T3DScene& scene) { scene.MinZ = scene.MaxZ = scene.MinX = scene.Max
 
 namespace {
 // The library beside the OBJ file, by the name after its last backslash or colon.
+// Where the library was always looked for, beside the model under the name
+// after its last backslash or colon; then the ways people write names.
 std::string LibraryBesideModel(const std::string& folder, const std::string& written) {
   const std::string path = folder + written.substr(written.find_last_of("\\:") + 1);
-  return FileSystem::FileExists(path) ? path : std::string();
+  if (FileSystem::FileExists(path)) return path;
+  return ResolveModelFile(written, {folder});
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
@@ -218,6 +223,7 @@ void TObjParser::TolerantLibrary() {
 }
 
 void TObjParser::ReadLibrary(const std::string& path, const std::string& written) {
+  MaterialParser.ModelDir = FileDir;
   const bool ok = MaterialParser.ParseFile(path, *Scene, tolerant_);
   Warnings.insert(Warnings.end(), MaterialParser.Warnings.begin(), MaterialParser.Warnings.end());
   if (!ok) {

@@ -12,7 +12,6 @@
 #include "platform/ByteStream.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
-#include "platform/ImageFile.h"
 #include "scene/Structure3D.h"
 
 namespace {
@@ -171,6 +170,7 @@ bool TOptimizedParser::LoadFromFile(const std::string& fileName, T3DScene& scene
   Scene = &scene;
   try {
     scene.Clear();
+    Textures.Clear();
     FileDir = FileSystem::FileDir(fileName);
     const std::string path = FileSystem::ChangeFileExt(fileName, ".p3d");
     scene.MinZ = scene.MaxZ = scene.MinY = scene.MaxY = scene.MinX = scene.MaxX = 0;
@@ -213,15 +213,9 @@ void TOptimizedParser::ReadMaterials(ByteStream& stream) {
 
 // The name is resolved against the folder of the .p3d file, not the one the
 // scene was first imported from.
-void TOptimizedParser::AttachTexture(TMmapK& map, const std::string& texture) const {
+void TOptimizedParser::AttachTexture(TMmapK& map, const std::string& texture) {
   map.FileName = texture;
-  auto bitmap = std::make_unique<TBitmap24>();
-  // Names written on Windows use '\' between folders.
-  if (!LoadTexture(FileSystem::NativePath(FileDir + texture), *bitmap)) return;
-  map.Width = bitmap->Width();
-  map.Height = bitmap->Height();
-  map.Bitmap = std::move(bitmap);
-  map.Loaded = true;
+  Textures.LoadMap(map, {FileDir});
 }
 
 void TOptimizedParser::ReadCoordinates(ByteStream& stream) {
@@ -302,16 +296,4 @@ std::string TOptimizedParser::ReadCString(ByteStream& stream) {
     text.push_back(static_cast<char>(c));
   }
   return text;
-}
-
-// The extension decides, in exact letter case; a texture that does not load
-// leaves its material untextured and is no error.
-bool TOptimizedParser::LoadTexture(const std::string& fileName, TBitmap24& bitmap) {
-  const std::string ext = FileSystem::FileExt(fileName);
-  try {
-    if (ext == ".bmp") return ImageFile::ReadBMP(fileName, bitmap);
-    if (ext == ".jpg") return ImageFile::ReadJPEG(fileName, bitmap) && !bitmap.Empty();
-  } catch (const std::exception&) {
-  }
-  return false;
 }

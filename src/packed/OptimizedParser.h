@@ -5,7 +5,7 @@
 // the .p3d file.
 #include <string>
 
-#include "platform/Bitmap24.h"
+#include "import/TextureLoader.h"
 
 class ByteStream;
 class T3DScene;
@@ -29,19 +29,20 @@ public:
   // Why the last save or load failed, which the commands show after their
   // own texts.
   std::string FailureReason;
+  // The pictures of the last load, and why the others did not load.
+  TTextureLoader Textures;
 
 private:
   static void WriteSignature(ByteStream& stream, const std::string& text);
   static std::string ReadSignature(ByteStream& stream);
   static void WriteCString(ByteStream& stream, const std::string& text);
   static std::string ReadCString(ByteStream& stream);
-  static bool LoadTexture(const std::string& fileName, TBitmap24& bitmap);
 
   void WriteMaterials(ByteStream& stream) const;
   void WriteCoordinates(ByteStream& stream) const;
   void WriteElements(ByteStream& stream) const;
   void ReadMaterials(ByteStream& stream);
-  void AttachTexture(TMmapK& map, const std::string& texture) const;
+  void AttachTexture(TMmapK& map, const std::string& texture);
   void ReadCoordinates(ByteStream& stream);
   void ReadFaces(ByteStream& stream);
   void ReadLines(ByteStream& stream);

@@ -16,13 +16,10 @@
 #include "platform/ByteStream.h"
 #include "platform/FileSystem.h"
 
-// JPEG stays with libjpeg-turbo, whose pixels the exports depend on. None of
-// the other signatures can begin with "BM", so BMP files decode as before.
-#define STBI_ONLY_BMP
-#define STBI_ONLY_PNG
-#define STBI_ONLY_TGA
-#define STBI_ONLY_GIF
-#define STBI_ONLY_PSD
+// JPEG is libjpeg's alone; stb_image reads every other format it knows but
+// PNM, whose reader in this version overflows its buffer on 16-bit files.
+#define STBI_NO_JPEG
+#define STBI_NO_PNM
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_MAX_DIMENSIONS ImageFile::MaxImageSide
@@ -75,29 +72,47 @@ constexpr uint32_t BI_BITFIELDS = 3;
 uint32_t LE16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 uint32_t LE32(const uint8_t* p) { return LE16(p) | (LE16(p + 2) << 16); }
 
+struct BmpHeader {
+  uint32_t pixelOffset;
+  uint32_t infoSize;
+  long long width;
+  long long height;
+  uint32_t bitCount;
+  uint32_t compression = BI_RGB;
+};
+
+// The fields of a file header and an info header of a known kind; false
+// when the bytes hold none.
+bool ReadBmpHeader(const uint8_t* b, size_t count, BmpHeader& h) {
+  if (count < BmpFileHeaderSize + 4 || b[0] != 'B' || b[1] != 'M') return false;
+  h.pixelOffset = LE32(b + 10);
+  h.infoSize = LE32(b + 14);
+  if (h.infoSize != 12 && h.infoSize != 40 && h.infoSize != 56 && h.infoSize != 108 && h.infoSize != 124)
+    return false;
+  if (count < BmpFileHeaderSize + h.infoSize) return false;
+  const uint8_t* info = b + BmpFileHeaderSize;
+  if (h.infoSize == 12) {  // OS/2 core header: 16-bit sides, always bottom-up
+    h.width = LE16(info + 4);
+    h.height = LE16(info + 6);
+    h.bitCount = LE16(info + 10);
+  } else {  // negative height: top row first
+    h.width = static_cast<int32_t>(LE32(info + 4));
+    h.height = std::llabs(static_cast<int32_t>(LE32(info + 8)));
+    h.bitCount = LE16(info + 14);
+    h.compression = LE32(info + 16);
+  }
+  return true;
+}
+
 // The decoder trusts the header for the sizes and reads missing bytes as
 // zeros, so the header is checked first: a known header kind, sides of 1 to
 // MaxImageSide pixels, an uncompressed layout and every pixel row present.
 bool BmpHeaderFits(const uint8_t* b, size_t count) {
-  if (count < BmpFileHeaderSize + 4 || b[0] != 'B' || b[1] != 'M') return false;
-  const uint32_t pixelOffset = LE32(b + 10);
-  const uint32_t infoSize = LE32(b + 14);
-  if (infoSize != 12 && infoSize != 40 && infoSize != 56 && infoSize != 108 && infoSize != 124)
-    return false;
-  if (count < BmpFileHeaderSize + infoSize) return false;
-  const uint8_t* info = b + BmpFileHeaderSize;
-  long long width, height;
-  uint32_t bitCount, compression = BI_RGB;
-  if (infoSize == 12) {  // OS/2 core header: 16-bit sides, always bottom-up
-    width = LE16(info + 4);
-    height = LE16(info + 6);
-    bitCount = LE16(info + 10);
-  } else {  // negative height: top row first
-    width = static_cast<int32_t>(LE32(info + 4));
-    height = std::llabs(static_cast<int32_t>(LE32(info + 8)));
-    bitCount = LE16(info + 14);
-    compression = LE32(info + 16);
-  }
+  BmpHeader h;
+  if (!ReadBmpHeader(b, count, h)) return false;
+  const uint32_t pixelOffset = h.pixelOffset, infoSize = h.infoSize, bitCount = h.bitCount;
+  const long long width = h.width, height = h.height;
+  const uint32_t compression = h.compression;
   if (!SideFits(width) || !SideFits(height)) return false;
   if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
     return false;
@@ -115,6 +130,34 @@ bool BmpHeaderFits(const uint8_t* b, size_t count) {
 struct StbFree {
   void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
+
+// stb_image names its failures in a word or two.
+std::string StbFailure() {
+  const std::string why = stbi_failure_reason() ? stbi_failure_reason() : "";
+  if (why == "unknown image type") return "not a picture in a format that can be read";
+  if (why == "too large") return "more than " + std::to_string(MaxImageSide) + " pixels a side";
+  return "damaged picture data (" + why + ")";
+}
+
+// stb_image gives red, green, blue rows, which become a picture of ours.
+// Some of its formats give a picture of no rows or columns, which is none.
+bool StbDecode(const uint8_t* bytes, size_t count, TBitmap24& bitmap, std::string* why = nullptr) {
+  int width = 0, height = 0, channels = 0;
+  const std::unique_ptr<stbi_uc, StbFree> rgb(
+      stbi_load_from_memory(bytes, static_cast<int>(count), &width, &height, &channels, 3));
+  if (!rgb || !SideFits(width) || !SideFits(height)) {
+    if (why) *why = rgb ? "a picture without pixels" : StbFailure();
+    return false;
+  }
+  try {
+    bitmap.SetSize(width, height);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (int y = 0; y < height; ++y)
+    SwapRedBlue(rgb.get() + static_cast<size_t>(y) * width * 3, bitmap.ScanLine(y), width);
+  return true;
+}
 
 // ---- JPEG ----
 
@@ -170,15 +213,22 @@ void MakeRoomForRow(TBitmap24& bitmap, int width, int row, int height) {
   bitmap = std::move(larger);
 }
 
-// No object with a destructor lives in these two frames: a longjmp out of
+// No object with a destructor lives in these frames: a longjmp out of
 // libjpeg lands on their setjmp.
-bool Decompress(jpeg_decompress_struct& cinfo, JpegErrors& errors, jpeg_progress_mgr& progress,
-                const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
+bool ReadJpegHeader(jpeg_decompress_struct& cinfo, JpegErrors& errors, jpeg_progress_mgr* progress,
+                    const uint8_t* bytes, size_t count) {
   if (setjmp(errors.Jump)) return false;
   jpeg_create_decompress(&cinfo);
-  cinfo.progress = &progress;
+  cinfo.progress = progress;
   jpeg_mem_src(&cinfo, bytes, static_cast<unsigned long>(count));
   jpeg_read_header(&cinfo, TRUE);
+  return true;
+}
+
+bool Decompress(jpeg_decompress_struct& cinfo, JpegErrors& errors, jpeg_progress_mgr& progress,
+                const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
+  if (!ReadJpegHeader(cinfo, errors, &progress, bytes, count)) return false;
+  if (setjmp(errors.Jump)) return false;
   if (!SideFits(cinfo.image_width) || !SideFits(cinfo.image_height)) return false;
   cinfo.out_color_space = JCS_EXT_BGR;  // grey pictures are widened too
   jpeg_start_decompress(&cinfo);
@@ -221,38 +271,10 @@ void AppendBytes(void* context, void* data, int size) {
 
 }  // namespace
 
-namespace {
-// The caller has checked the header; stb_image checks the rest.
-bool DecodeWithStb(const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
-  int width = 0, height = 0, channels = 0;
-  const std::unique_ptr<stbi_uc, StbFree> rgb(
-      stbi_load_from_memory(bytes, static_cast<int>(count), &width, &height, &channels, 3));
-  if (!rgb) return false;
-  try {
-    bitmap.SetSize(width, height);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  for (int y = 0; y < height; ++y)
-    SwapRedBlue(rgb.get() + static_cast<size_t>(y) * width * 3, bitmap.ScanLine(y), width);
-  return true;
-}
-}  // namespace
-
 bool DecodeBMP(const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
   bitmap.SetSize(0, 0);
   if (!bytes || count > INT_MAX || !BmpHeaderFits(bytes, count)) return false;
-  return DecodeWithStb(bytes, count, bitmap);
-}
-
-bool Decode(const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
-  bitmap.SetSize(0, 0);
-  if (!bytes || count < 2 || count > INT_MAX) return false;
-  if (bytes[0] == 0xFF && bytes[1] == 0xD8) return DecodeJPEG(bytes, count, bitmap);
-  if (bytes[0] == 'B' && bytes[1] == 'M') return DecodeBMP(bytes, count, bitmap);
-  int width = 0, height = 0, channels = 0;
-  return stbi_info_from_memory(bytes, static_cast<int>(count), &width, &height, &channels) && SideFits(width) &&
-         SideFits(height) && DecodeWithStb(bytes, count, bitmap);
+  return StbDecode(bytes, count, bitmap);
 }
 
 bool ReadBMP(const std::string& path, TBitmap24& bitmap) { return ReadWith(DecodeBMP, path, bitmap); }
@@ -352,6 +374,125 @@ std::vector<uint8_t> EncodePNG(const TBitmap24& bitmap) {
 
 bool WritePNG(const std::string& path, const TBitmap24& bitmap, std::string* error) {
   return WriteEncoded(path, EncodePNG(bitmap), error);
+}
+
+// ---- any picture, by its content ----
+
+namespace {
+
+enum class PictureKind { Jpeg, Bmp, Other };
+
+// libjpeg refuses a file that does not begin with the start-of-image
+// marker, and the BMP reader one that does not begin with "BM".
+PictureKind KindOf(const uint8_t* bytes, size_t count) {
+  if (count >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) return PictureKind::Jpeg;
+  if (count >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return PictureKind::Bmp;
+  return PictureKind::Other;
+}
+
+bool JpegSize(const uint8_t* bytes, size_t count, int64_t& width, int64_t& height) {
+  if (count > ULONG_MAX) return false;
+  jpeg_decompress_struct cinfo{};
+  JpegErrors errors;
+  cinfo.err = InstallErrors(errors);
+  const bool ok = ReadJpegHeader(cinfo, errors, nullptr, bytes, count);
+  if (ok) {
+    width = cinfo.image_width;
+    height = cinfo.image_height;
+  }
+  jpeg_destroy_decompress(&cinfo);
+  return ok;
+}
+
+// The densest format stb_image reads, a 1-bit PNG at deflate's best ratio
+// of 1032 to 1, holds some 8256 pixels in a byte. stb_image takes the
+// memory of the whole picture its header claims before it reads a pixel,
+// so a claim beyond that density is refused first.
+constexpr int64_t MaxPixelsPerByte = 8300;
+
+uint32_t BE32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// stb_image grows its buffer to the length a PNG data chunk claims before
+// it reads the chunk, so a claim past the end of the file is refused first.
+bool PngChunksOverrun(const uint8_t* bytes, size_t count) {
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (count < 8 || std::memcmp(bytes, signature, 8) != 0) return false;
+  // Each chunk: length, type, data, check sum; the last may lack its sum.
+  for (size_t at = 8; at + 8 <= count;) {
+    const size_t length = BE32(bytes + at);
+    if (length > count - at - 8) return true;
+    at += 12 + length;
+  }
+  return false;
+}
+
+bool DecodeByKind(const uint8_t* bytes, size_t count, TBitmap24& bitmap, std::string& why) {
+  if (!bytes || count == 0) {
+    why = "an empty file";
+    return false;
+  }
+  int64_t width = 0, height = 0;
+  if (ImageSize(bytes, count, width, height) && (width > MaxImageSide || height > MaxImageSide)) {
+    why = std::to_string(width) + " x " + std::to_string(height) + " pixels, more than " +
+          std::to_string(MaxImageSide) + " a side";
+    return false;
+  }
+  switch (KindOf(bytes, count)) {
+    case PictureKind::Jpeg:
+      why = "damaged or unsupported JPEG data";
+      return DecodeJPEG(bytes, count, bitmap);
+    case PictureKind::Bmp:
+      why = "damaged or unsupported BMP data";
+      return DecodeBMP(bytes, count, bitmap);
+    case PictureKind::Other: break;
+  }
+  if (width * height > static_cast<int64_t>(count) * MaxPixelsPerByte) {
+    why = std::to_string(width) + " x " + std::to_string(height) + " pixels claimed by a file of " +
+          std::to_string(count) + " bytes";
+    return false;
+  }
+  if (count > INT_MAX) {
+    why = "a file too large to decode";
+    return false;
+  }
+  if (PngChunksOverrun(bytes, count)) {
+    why = "damaged picture data (a PNG chunk runs past the end of the file)";
+    return false;
+  }
+  return StbDecode(bytes, count, bitmap, &why);
+}
+
+}  // namespace
+
+bool ImageSize(const uint8_t* bytes, size_t count, int64_t& width, int64_t& height) {
+  if (!bytes) return false;
+  switch (KindOf(bytes, count)) {
+    case PictureKind::Jpeg: return JpegSize(bytes, count, width, height);
+    case PictureKind::Bmp: {
+      BmpHeader header;
+      if (!ReadBmpHeader(bytes, count, header)) return false;
+      width = header.width;
+      height = header.height;
+      return true;
+    }
+    case PictureKind::Other: break;
+  }
+  int w = 0, h = 0, channels = 0;
+  if (count > INT_MAX || !stbi_info_from_memory(bytes, static_cast<int>(count), &w, &h, &channels)) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+bool Decode(const uint8_t* bytes, size_t count, TBitmap24& bitmap, std::string* reason) {
+  bitmap.SetSize(0, 0);
+  std::string why;
+  if (DecodeByKind(bytes, count, bitmap, why)) return true;
+  bitmap.SetSize(0, 0);
+  if (reason) *reason = why;
+  return false;
 }
 
 }  // namespace ImageFile

@@ -204,6 +204,10 @@ void TWorkbench::ChangeRecentFiles(const std::function<void(TRecentFiles&)>& cha
 
 // ---- loading ----
 
+const TTextureLoader& TWorkbench::LoadedTextures() const {
+  return packedOnView_ ? optimizedParser_->Textures : objParser_->MaterialParser.Textures;
+}
+
 void TWorkbench::ChooseAndOpenModel() {
   if (std::optional<std::string> fileName = ChooseFile(OpenDialogOBJ)) OpenModel(*fileName);
 }
@@ -226,6 +230,7 @@ bool TWorkbench::OpenModel(std::string fileName) {
   }
 
   BeginLoad(fileName);
+  packedOnView_ = false;
   const bool loaded = objParser_->ParseFile(fileName, *scene_);
   if (loaded) {
     objParser_->ReleaseText();
@@ -269,6 +274,7 @@ void TWorkbench::ChooseAndLoadPacked() {
 
 bool TWorkbench::LoadPacked(const std::string& fileName) {
   BeginLoad(fileName);
+  packedOnView_ = true;
   const bool loaded = optimizedParser_->LoadFromFile(fileName, *scene_);
   if (loaded) {
     ShowLoadedScene(fileName);

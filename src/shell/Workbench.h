@@ -31,6 +31,7 @@ class T3DScene;
 class TBitmap24;
 class TObjParser;
 class TOptimizedParser;
+class TTextureLoader;
 class TQV3DStreamDB;
 class TRenderer;
 class TViewer;
@@ -186,6 +187,8 @@ public:
   T3DScene& Scene() { return *scene_; }
   TRenderer& Renderer() { return *renderer_; }
   TObjParser& ObjParser() { return *objParser_; }
+  // The pictures of the model loaded last, and why the others did not load.
+  const TTextureLoader& LoadedTextures() const;
   TViewer& Viewer() { return *viewer_; }
   TQV3DStreamDB& Exporter() { return *exporter_; }
   // Kept between exports for the run; never stored in the configuration.
@@ -238,6 +241,9 @@ private:
   TQVConvInfo exportSettings_;
   std::unique_ptr<TQV3DStreamDB> exporter_;
   std::unique_ptr<TOptimizedParser> optimizedParser_;
+  // The reader of the model on view, whose texture loader LoadedTextures
+  // answers with.
+  bool packedOnView_ = false;
 
   TPackList packList_;
   TPackFields packFields_;

@@ -136,4 +136,26 @@ TEST_F(SessionCli, ReadsAndWritesNoConfiguration) {
   EXPECT_EQ(testsupport::ReadText(ini), stored);
 }
 
+// A texture that does not load is one warning with the loader's reason, for
+// a model and for a .p3d; one that loads, whatever its name says, none.
+TEST_F(SessionCli, TextureWarningsGiveTheLoadersReason) {
+  TBitmap24 texture(2, 2);
+  texture.Fill(MakeColor(200, 10, 10));
+  ASSERT_TRUE(ImageFile::WritePNG(dir.File("wood.jpg"), texture));
+  testsupport::WriteText(dir.File("notes.png"), "not a picture");
+  testsupport::WriteText(dir.File("m.mtl"), "newmtl wood\nmap_Kd wood.jpg\nnewmtl paper\nmap_Kd notes.png\n");
+  testsupport::WriteText(dir.File("m.obj"), "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl wood\nf 1 2 3\n");
+  const auto model = RunCli("convert " + File("m.obj") + " -o " + File("m.p3d"));
+  ASSERT_EQ(model.status, 0) << model.err;
+  EXPECT_THAT(model.out, HasSubstr("WARNING: Texture \"notes.png\" (map_Kd of material \"paper\") not loaded: " +
+                                   dir.File("notes.png") +
+                                   " is not a readable image: not a picture in a format that can be read.\n"));
+  EXPECT_THAT(model.out, Not(HasSubstr("wood.jpg")));
+  std::filesystem::remove(dir.File("wood.jpg"));
+  const auto packed = RunCli("info " + File("m.p3d"));
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  EXPECT_THAT(packed.out, HasSubstr("WARNING: Texture \"wood.jpg\" (map_Kd of material \"material_1\") not loaded: "
+                                    "no such file in " + dir.File("") + ".\n"));
+}
+
 }  // namespace

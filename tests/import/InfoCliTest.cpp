@@ -16,7 +16,7 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 // A model as exported on Windows: CR LF lines, no final line end, quads,
 // o and s statements, nested groups, three materials, texture names with
-// backslashes, one texture in a format that is not read.
+// backslashes, one texture that is not there.
 TEST(InfoCommand, DescribesAnExportedModel) {
   const auto r = RunCli("info " + Quoted(Fixtures + "house.obj"));
   ASSERT_EQ(r.status, 0) << r.err;
@@ -25,7 +25,7 @@ TEST(InfoCommand, DescribesAnExportedModel) {
       "Parsing file complete.\n"
       "WARNING: Some Vt are < 0.\n"
       "WARNING: Texture \"C:\\Users\\me\\Documents\\wood.png\" (map_Kd of material \"wood\") not loaded: "
-      "only .bmp and .jpg files (lower case) are read.\n"
+      "no such file in " + Fixtures + ", nor wood.png there.\n"
       "File: " + Fixtures + "house.obj\n"
       "Vertices: 12\n"
       "Normals: 6\n"

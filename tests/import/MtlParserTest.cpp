@@ -186,6 +186,7 @@ TEST_F(MtlTest, MapWithoutFileNameLeavesTheNextStatement) {
   EXPECT_TRUE(Material(2).MapKs.Clamp);
 }
 
+// wood.BMP is wood.bmp found without regard to letter case.
 TEST_F(MtlTest, TexturesLoadFromBmpAndJpeg) {
   WriteImage("wood.bmp", false);
   WriteImage("wood.jpg", true);
@@ -202,10 +203,12 @@ TEST_F(MtlTest, TexturesLoadFromBmpAndJpeg) {
   ASSERT_TRUE(m.MapKa.Loaded);
   EXPECT_EQ(m.MapKa.Width, 3);
   EXPECT_GT(ColorB(m.MapKa.Bitmap->Pixel(2, 1)), 200);
-  for (const TMmapK* map : {&m.MapKs, &m.MapD, &m.MapNs}) {
+  for (const TMmapK* map : {&m.MapD, &m.MapNs}) {
     EXPECT_FALSE(map->Loaded);
     EXPECT_EQ(map->Bitmap, nullptr);
   }
+  EXPECT_TRUE(m.MapKs.Loaded);
+  EXPECT_EQ(*m.MapKs.Bitmap, *m.MapKd.Bitmap);
   EXPECT_EQ(m.MapKs.FileName, "wood.BMP");
 }
 
@@ -227,17 +230,6 @@ TEST_F(MtlTest, TextureNamesWrittenOnWindows) {
   EXPECT_EQ(Material(1).MapKd.FileName, "tex\\wood.bmp");
   EXPECT_TRUE(Material(1).MapKa.Loaded);
   EXPECT_TRUE(Material(1).MapKs.Loaded);
-}
-
-TEST_F(MtlTest, LoadTextureGoesByTheExactExtension) {
-  WriteImage("a.bmp", false);
-  std::filesystem::copy_file(dir.File("a.bmp"), dir.File("a.BMP"));
-  std::filesystem::copy_file(dir.File("a.bmp"), dir.File("a.jpeg"));
-  TBitmap24 bitmap;
-  EXPECT_TRUE(TMtlParser::LoadTexture(dir.File("a.bmp"), bitmap));
-  EXPECT_FALSE(TMtlParser::LoadTexture(dir.File("a.BMP"), bitmap));
-  EXPECT_FALSE(TMtlParser::LoadTexture(dir.File("a.jpeg"), bitmap));
-  EXPECT_FALSE(TMtlParser::LoadTexture(dir.File("a.bmp.d/x"), bitmap));
 }
 
 TEST_F(MtlTest, ObjFacesUseTheLibraryTextures) {

@@ -274,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(Names, PackedTexture,
                                          TextureCase{"notexture", false, ""},
                                          TextureCase{"NoTexture", false, ""},
                                          TextureCase{"missing.bmp", false, "missing.bmp"},
-                                         TextureCase{"UPPER.BMP", false, "UPPER.BMP"},
+                                         TextureCase{"UPPER.BMP", true, "UPPER.BMP"},
+                                         TextureCase{"upper.bmp", true, "upper.bmp"},
                                          TextureCase{"", false, ""}));
 
 TEST(PackedLoad, MagicInAnyCaseAndAnyVersion) {

@@ -9,6 +9,7 @@
 
 #include <jpeglib.h>
 
+#include "PictureBytes.h"
 #include "TestSupport.h"
 #include "platform/ImageFile.h"
 
@@ -528,6 +529,104 @@ TEST(ImageWrite, OverwriteReplacesWholeFileAndLeavesNoTemporary) {
   ASSERT_TRUE(ImageFile::WriteBMP(target, Pattern(2, 2)));
   EXPECT_EQ(ReadBytes(target), ImageFile::EncodeBMP(Pattern(2, 2)));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// ---- any picture, by its content ----
+
+struct EncodedCase {
+  const char* name;
+  std::vector<uint8_t> (*encode)(const TBitmap24&);
+};
+
+class DecodeByContent : public testing::TestWithParam<EncodedCase> {};
+
+// The formats of stb_image's reach give back exactly the pixels written, and
+// the header announces the size the decoder gives.
+TEST_P(DecodeByContent, GivesThePixelsWritten) {
+  const TBitmap24 picture = Pattern(7, 5);
+  const std::vector<uint8_t> bytes = GetParam().encode(picture);
+  TBitmap24 decoded;
+  std::string reason;
+  ASSERT_TRUE(ImageFile::Decode(bytes.data(), bytes.size(), decoded, &reason)) << reason;
+  EXPECT_EQ(decoded, picture);
+  int64_t width = 0, height = 0;
+  ASSERT_TRUE(ImageFile::ImageSize(bytes.data(), bytes.size(), width, height));
+  EXPECT_EQ(width, 7);
+  EXPECT_EQ(height, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DecodeByContent,
+    testing::Values(EncodedCase{"png", ImageFile::EncodePNG}, EncodedCase{"bmp", ImageFile::EncodeBMP},
+                    EncodedCase{"tga", [](const TBitmap24& b) { return picturebytes::Tga(b, false); }},
+                    EncodedCase{"tga_rle", [](const TBitmap24& b) { return picturebytes::Tga(b, true); }},
+                    EncodedCase{"gif", picturebytes::Gif}, EncodedCase{"psd", picturebytes::Psd}),
+    [](const testing::TestParamInfo<EncodedCase>& info) { return std::string(info.param.name); });
+
+// A run-length TGA of long runs is a different file from the plain one, with
+// the same picture.
+TEST(DecodeByContent, RunLengthTgaPacksRuns) {
+  TBitmap24 picture(40, 3);
+  picture.Fill(MakeColor(10, 200, 30));
+  picture.SetPixel(5, 1, MakeColor(1, 2, 3));
+  const std::vector<uint8_t> packed = picturebytes::Tga(picture, true);
+  EXPECT_LT(packed.size(), picturebytes::Tga(picture, false).size() / 4);
+  TBitmap24 decoded;
+  ASSERT_TRUE(ImageFile::Decode(packed.data(), packed.size(), decoded));
+  EXPECT_EQ(decoded, picture);
+}
+
+// JPEG and BMP keep their own readers: the same pixels as those give.
+TEST(DecodeByContent, JpegAndBmpGiveTheirReadersPixels) {
+  const std::vector<uint8_t> jpeg = ImageFile::EncodeJPEG(Gradient(21, 13));
+  TBitmap24 byContent, byReader;
+  ASSERT_TRUE(ImageFile::Decode(jpeg.data(), jpeg.size(), byContent));
+  ASSERT_TRUE(ImageFile::DecodeJPEG(jpeg.data(), jpeg.size(), byReader));
+  EXPECT_EQ(byContent, byReader);
+  const std::vector<uint8_t> bmp = ImageFile::EncodeBMP(Pattern(6, 4));
+  ASSERT_TRUE(ImageFile::Decode(bmp.data(), bmp.size(), byContent));
+  EXPECT_EQ(byContent, Pattern(6, 4));
+}
+
+// A BMP header of the given sides, without its pixels.
+std::vector<uint8_t> BmpHeaderOnly(int32_t width, int32_t height) {
+  std::vector<uint8_t> bytes = ImageFile::EncodeBMP(TBitmap24(1, 1));
+  bytes.resize(54);
+  PutLE(bytes, 18, static_cast<uint32_t>(width), 4);
+  PutLE(bytes, 22, static_cast<uint32_t>(height), 4);
+  return bytes;
+}
+
+struct RefusedCase {
+  const char* what;
+  std::vector<uint8_t> bytes;
+  const char* reason;
+};
+
+TEST(DecodeByContent, RefusalsSayWhy) {
+  std::vector<uint8_t> png = ImageFile::EncodePNG(Pattern(9, 9));
+  png.resize(png.size() / 2);
+  const std::string text = "newmtl not a picture\n";
+  std::vector<uint8_t> claim = picturebytes::Tga(TBitmap24(1, 1), false);
+  PutLE(claim, 12, 16000, 2);
+  PutLE(claim, 14, 9000, 2);
+  const RefusedCase cases[] = {
+      {"empty", {}, "an empty file"},
+      {"text", {text.begin(), text.end()}, "not a picture in a format that can be read"},
+      {"cut PNG", png, "damaged picture data"},
+      {"JPEG start only", {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3}, "damaged or unsupported JPEG data"},
+      {"BMP without pixels", BmpHeaderOnly(4, 4), "damaged or unsupported BMP data"},
+      {"wide BMP", BmpHeaderOnly(20000, 1), "20000 x 1 pixels, more than 16384 a side"},
+      {"PSD of no rows", picturebytes::Psd(TBitmap24(5, 0)), "a picture without pixels"},
+      {"TGA claiming much", claim, "16000 x 9000 pixels claimed by a file of 21 bytes"},
+  };
+  for (const RefusedCase& c : cases) {
+    TBitmap24 decoded(2, 2);
+    std::string reason;
+    EXPECT_FALSE(ImageFile::Decode(c.bytes.data(), c.bytes.size(), decoded, &reason)) << c.what;
+    EXPECT_TRUE(decoded.Empty()) << c.what;
+    EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.what << ": " << reason;
+  }
 }
 
 }  // namespace

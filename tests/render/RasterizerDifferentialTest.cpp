@@ -110,7 +110,8 @@ reference::TView ViewOf(const TRenderer& s) {
   v.CameraPosition = s.CamPosition, v.CameraTarget = s.CamTarget;
   v.LightPosition = s.LightPosition, v.LightTarget = s.LightTarget;
   v.Ambient = s.AmbientFixed, v.Diffuse = s.DiffuseFixed;
-  v.DiffuseModel = s.DiffuseModel, v.RenderMode = s.RenderMode;
+  v.Interpolated = s.DiffuseModel == dmInterpolated;
+  v.Wired = s.RenderMode == rmWired, v.Solid = s.RenderMode == rmSolid;
   v.BackColor = s.BackColor, v.WireColor = s.WireColor;
   v.PixelPerUnit = s.PixelPerUnit, v.FocalDistance = s.FocalDistance;
   v.Width = s.ViewWidth, v.Height = s.ViewHeight;

@@ -26,8 +26,10 @@ struct TView {
   T3DVector CameraPosition, CameraTarget;
   T3DVector LightPosition, LightTarget;
   int32_t Ambient = 0, Diffuse = 0;  // light levels in 16.16
-  uint8_t DiffuseModel = dmFlat;
-  uint8_t RenderMode = rmSolid;
+  bool Interpolated = false;  // flat when false
+  // Outlines, or lit faces and polylines; a mode that is neither draws
+  // only the background.
+  bool Wired = false, Solid = true;
   TColor BackColor = 0, WireColor = 0;
   double PixelPerUnit = 0, FocalDistance = 0;
   int32_t Width = 0, Height = 0;
@@ -342,7 +344,7 @@ inline void DrawFace(TDrawing& d, const TElement& element) {
   const TBox box(corners);
   if (box.Misses(d.View)) return;
   const TMaterial& material = MaterialOf(d.Scene, element);
-  const TFace face{material, TextureOf(material), d.View.DiffuseModel == dmInterpolated,
+  const TFace face{material, TextureOf(material), d.View.Interpolated,
                    d.Intensity(element.Normal)};
   for (size_t k = 0; k < corners.size(); ++k) {
     if (face.Interpolated) corners[k].Intensity = d.Intensity(Entry(d.Scene.Normals, element.NormalIndexes[k]));
@@ -435,9 +437,9 @@ inline TPicture Render(const T3DScene& scene, const TView& view) {
   const auto elements = [&](auto draw) {
     for (int32_t i = 0; i < scene.ElementCount; ++i) draw(*scene.Elements[i]);
   };
-  if (view.RenderMode == rmWired) {
+  if (view.Wired) {
     elements([&](const TElement& e) { rules::DrawOutline(d, e); });
-  } else if (view.RenderMode == rmSolid) {
+  } else if (view.Solid) {
     picture.Depths.assign(static_cast<size_t>(view.Width) * view.Height, rules::FarthestDepth);
     elements([&](const TElement& e) {
       if (e.Kind == ekFace) rules::DrawFace(d, e);
