@@ -26,9 +26,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
-#define STBI_WRITE_NO_STDIO
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image_write.h>
+#include <spng.h>
 
 namespace ImageFile {
 namespace {
@@ -263,12 +261,6 @@ bool Compress(jpeg_compress_struct& cinfo, JpegErrors& errors, const TBitmap24& 
   return true;
 }
 
-void AppendBytes(void* context, void* data, int size) {
-  auto& bytes = *static_cast<std::vector<uint8_t>*>(context);
-  const auto* p = static_cast<const uint8_t*>(data);
-  bytes.insert(bytes.end(), p, p + size);
-}
-
 }  // namespace
 
 bool DecodeBMP(const uint8_t* bytes, size_t count, TBitmap24& bitmap) {
@@ -361,15 +353,38 @@ bool WriteJPEG(const std::string& path, const TBitmap24& bitmap, int quality, st
   return WriteEncoded(path, EncodeJPEG(bitmap, quality), error);
 }
 
+namespace {
+struct SpngFree {
+  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+}  // namespace
+
+// A rendered frame is mostly runs of one colour: the "up" filter and zlib's
+// fastest level keep nearly all of the best compression at a fraction of
+// its time.
 std::vector<uint8_t> EncodePNG(const TBitmap24& bitmap) {
   if (bitmap.Empty()) return {};
   const int width = bitmap.Width(), height = bitmap.Height();
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y)
     SwapRedBlue(bitmap.ScanLine(y), rgb.data() + static_cast<size_t>(y) * width * 3, width);
-  std::vector<uint8_t> bytes;
-  if (!stbi_write_png_to_func(AppendBytes, &bytes, width, height, 3, rgb.data(), width * 3)) return {};
-  return bytes;
+  const std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!ctx) return {};
+  spng_ihdr header{};
+  header.width = static_cast<uint32_t>(width);
+  header.height = static_cast<uint32_t>(height);
+  header.bit_depth = 8;
+  header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+  if (spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1) || spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1) ||
+      spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP) || spng_set_ihdr(ctx.get(), &header) ||
+      spng_encode_image(ctx.get(), rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
+    return {};
+  size_t size = 0;
+  int error = 0;
+  const std::unique_ptr<uint8_t, decltype(&std::free)> png(
+      static_cast<uint8_t*>(spng_get_png_buffer(ctx.get(), &size, &error)), &std::free);
+  if (!png || error) return {};
+  return std::vector<uint8_t>(png.get(), png.get() + size);
 }
 
 bool WritePNG(const std::string& path, const TBitmap24& bitmap, std::string* error) {
