@@ -54,6 +54,9 @@ TEST(IsolatedReader, ReaderErrorsPassThroughUnchanged) {
 struct TFaultCase {
   const char* fault;
   const char* reason;
+  // Only the hang waits for the limit; the others keep the default one, so
+  // that a slow start (a loaded machine, a sanitizer build) is no hang.
+  int64_t timeLimitMs = IsolatedReader::TLimits().TimeLimitMs;
 };
 
 // The reader mode misbehaves on purpose; each way ends in one line naming
@@ -61,7 +64,7 @@ struct TFaultCase {
 TEST(IsolatedReader, CrashHangOrGarbageBecomesOneClearError) {
   const TFaultCase cases[] = {
       {"crash", "the reader stopped (signal 11)"},
-      {"hang", "the reader took longer than 300 ms"},
+      {"hang", "the reader took longer than 300 ms", 300},
       {"garbage", "the reader's answer is malformed ("},
   };
   TempDir dir;
@@ -69,7 +72,7 @@ TEST(IsolatedReader, CrashHangOrGarbageBecomesOneClearError) {
   for (const TFaultCase& c : cases) {
     SCOPED_TRACE(c.fault);
     IsolatedReader::TReader reader(VU3D_CLI);
-    reader.Limits.TimeLimitMs = 300;
+    reader.Limits.TimeLimitMs = c.timeLimitMs;
     reader.ExtraArguments = {"--fault", c.fault};
     const TIsolatedRead result = ReadIsolated(reader, path);
     EXPECT_FALSE(result.ok);
