@@ -27,10 +27,11 @@ MessageLook LookOf(TMessageKind kind) {
   switch (kind) {
     case TMessageKind::Error: return {QMessageBox::Critical, "Error"};
     case TMessageKind::Warning: return {QMessageBox::Warning, "Warning"};
-    case TMessageKind::Information: return {QMessageBox::Information, "Information"};
-    case TMessageKind::Confirmation: break;
+    case TMessageKind::Question: return {QMessageBox::Question, "Confirm"};
+    case TMessageKind::Information:
+    case TMessageKind::Report: break;
   }
-  return {QMessageBox::Question, "Confirm"};
+  return {QMessageBox::Information, "Information"};
 }
 
 std::vector<std::string> ToStrings(const QStringList& names) {

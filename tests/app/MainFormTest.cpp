@@ -439,7 +439,7 @@ TEST_F(MainWindow, APackedSceneSavedFromTheMenuOpensWhenDropped) {
   Prompts.Files.push_back(TFileChoice{{Dir.File("saved.p3d")}, 1});
   Form->MN_SaveCopyP3DFile->trigger();
   ASSERT_FALSE(Prompts.Messages.empty());
-  EXPECT_EQ(Prompts.Messages.back(), (TMessage{TMessageKind::Confirmation, "File successfully created."}));
+  EXPECT_EQ(Prompts.Messages.back(), (TMessage{TMessageKind::Question, "File successfully created."}));
 
   Form->MN_ClearScene->trigger();
   Form->OpenDroppedFile(QString::fromStdString(Dir.File("saved.p3d")));
