@@ -176,4 +176,45 @@ TEST_F(SessionCli, TextureWarningsGiveTheLoadersReason) {
                                     "no such file in " + dir.File("") + ".\n"));
 }
 
+// A file name that is no database name gives one all the same; a
+// --db-name that is none is refused with the characters a name may hold.
+TEST_F(SessionCli, DatabaseNamesFromAnyFileName) {
+  testsupport::WriteText(dir.File("tri.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"mod\xC3\xA8le.pdb", "mod_le"},
+      {std::string(40, 'n') + ".pdb", std::string(29, 'n')},
+      {"caf\xE9 au lait.pdb", "caf_ au lait"},
+  };
+  for (const auto& [file, name] : cases) {
+    const auto r = RunCli("convert " + File("tri.obj") + " -o " + File(file));
+    ASSERT_EQ(r.status, 0) << file << "\n" << r.err;
+    EXPECT_THAT(RunCli("inspect " + File(file)).out, HasSubstr("Palm database: \"" + name + "\"")) << file;
+  }
+  ASSERT_EQ(RunCli("convert " + File("tri.obj") + " -o " + File("tri.q3d")).status, 0);
+  const auto packed = RunCli("pack -o " + File("pi\xC3\xA8" "ces.pdb") + " " + File("tri.q3d"));
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  EXPECT_THAT(RunCli("inspect " + File("pi\xC3\xA8" "ces.pdb")).out, HasSubstr("Palm database: \"pi_ces\""));
+
+  for (const std::string& command : {"convert " + File("tri.obj"), "pack " + File("tri.q3d")}) {
+    const auto refused = RunCli(command + " -o " + File("x.pdb") + " --db-name " + Quote("mod\xC3\xA8le"));
+    EXPECT_EQ(refused.status, 2) << command;
+    EXPECT_THAT(refused.err, HasSubstr("1 to 29 characters, each of code 1 to 126")) << command;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("x.pdb")));
+}
+
+// Warnings reach standard error at once, with -q too, and are the JSON
+// summary's warnings; the report alone goes to standard output.
+TEST_F(SessionCli, WarningsGoToStandardErrorAndIntoTheJson) {
+  for (const std::string quiet : {"", "-q "}) {
+    const auto r = RunCli(quiet + "info " + Quote(House));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, StartsWith("WARNING: Some Vt are < 0.\nWARNING: Texture ")) << quiet;
+    EXPECT_THAT(r.out, Not(HasSubstr("WARNING"))) << quiet;
+  }
+  const auto json = RunCli("info --json " + Quote(House));
+  const auto info = nlohmann::json::parse(json.out);
+  EXPECT_EQ(info["warnings"][0], "WARNING: Some Vt are < 0.");
+}
+
 }  // namespace
