@@ -242,13 +242,10 @@ void TMainForm::OpenStartFile() {
 void TMainForm::OpenDroppedFile(const QString& fileName) { OpenFile(fileName, true); }
 
 void TMainForm::OpenFile(const QString& fileName, bool askImportOptions) {
-  const std::string name = fileName.toStdString();
-  if (FormatTable::ModelReader(name) == TFormat::PackedScene) {
-    Workbench->LoadPacked(name);
-  } else {
-    PresetImportOptions = !askImportOptions;
-    Workbench->OpenModel(name);
-  }
+  // A packed scene asks no import options: the preset must not outlive it.
+  PresetImportOptions = !askImportOptions;
+  Workbench->Open(fileName.toStdString());
+  PresetImportOptions = false;
   ShowViewControls();
 }
 

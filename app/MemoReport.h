@@ -7,7 +7,9 @@
 class TMemoReport : public Report {
 public:
   explicit TMemoReport(QPlainTextEdit& memo) : Memo(memo) {}
-  void Add(const std::string& line) override { Memo.appendPlainText(QString::fromStdString(line)); }
+  using Report::Add;
+  // The pane shows every kind alike: the texts say what they are.
+  void Add(TLineKind, const std::string& line) override { Memo.appendPlainText(QString::fromStdString(line)); }
   void Clear() override { Memo.clear(); }
 
 private:

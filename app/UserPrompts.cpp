@@ -18,20 +18,20 @@ QStringList QtNameFilters(const std::string& filter) {
 
 namespace {
 
-struct MessageLook {
-  QMessageBox::Icon Icon;
-  const char* Caption;
-};
+}  // namespace
 
-MessageLook LookOf(TMessageKind kind) {
+TMessageLook MessageLookOf(TMessageKind kind) {
   switch (kind) {
     case TMessageKind::Error: return {QMessageBox::Critical, "Error"};
     case TMessageKind::Warning: return {QMessageBox::Warning, "Warning"};
-    case TMessageKind::Information: return {QMessageBox::Information, "Information"};
-    case TMessageKind::Confirmation: break;
+    case TMessageKind::Question: return {QMessageBox::Question, "Confirm"};
+    case TMessageKind::Information:
+    case TMessageKind::Report: break;
   }
-  return {QMessageBox::Question, "Confirm"};
+  return {QMessageBox::Information, "Information"};
 }
+
+namespace {
 
 std::vector<std::string> ToStrings(const QStringList& names) {
   std::vector<std::string> result;
@@ -44,7 +44,7 @@ std::vector<std::string> ToStrings(const QStringList& names) {
 bool UserPrompts::Exec(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
 
 TModalResult UserPrompts::Message(QWidget* parent, const TMessage& message) {
-  MessageLook look = LookOf(message.Kind);
+  const TMessageLook look = MessageLookOf(message.Kind);
   bool yesNo = message.Buttons == TMessageButtons::YesNo;
   QMessageBox box(look.Icon, look.Caption, QString::fromStdString(message.Text),
                   yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);

@@ -3,6 +3,7 @@
 // message boxes, file and colour dialogs. The program uses the real ones; a
 // test answers in the user's place.
 #include <QColor>
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,6 +17,13 @@ class QWidget;
 // "Palm Database (*.pdb)|*.pdb" as Qt writes it: "Palm Database (*.pdb)".
 // A description without its pattern gets it appended in parentheses.
 QStringList QtNameFilters(const std::string& filter);
+
+// The icon and caption of a message box of each kind.
+struct TMessageLook {
+  QMessageBox::Icon Icon;
+  const char* Caption;
+};
+TMessageLook MessageLookOf(TMessageKind kind);
 
 class UserPrompts {
 public:

@@ -2,7 +2,6 @@
 #include <memory>
 
 #include "Session.h"
-#include "shell/FormatTable.h"
 
 namespace cli {
 namespace {
@@ -27,9 +26,7 @@ Action Setup(CLI::App& app) {
   auto options = std::make_shared<CampathOptions>();
   CLI::App* command = app.add_subcommand("campath", "Save the first polyline of a model as a binary camera path");
   AddModelFile(*command, options->file);
-  const std::string extension = FormatTable::Entry(TFormatKind::CameraPath, TFormat::CameraPath).Extension;
-  command->add_option("-o,--output", options->out, "Camera path to write (its extension becomes " + extension + ")")
-      ->required();
+  command->add_option("-o,--output", options->out, "Camera path to write, under this name exactly")->required();
   command->add_flag("--reversed", options->reversed, "Write the points from the last to the first");
   AddImportOptions(*command, options->import);
   return [options] { return RunCampath(*options); };

@@ -27,6 +27,11 @@ struct ImportOptions {
 void AddImportOptions(CLI::App& command, ImportOptions& options);
 TImportOptions ToImportOptions(const ImportOptions& options);
 
+// --db-name, refused at once unless it is a valid database name.
+void AddDatabaseName(CLI::App& command, std::string& name);
+// The given database name, else the one the output's file name gives.
+std::string DatabaseName(const std::string& given, const std::string& output);
+
 // The FILE argument of a command that loads a model.
 void AddModelFile(CLI::App& command, std::string& file);
 

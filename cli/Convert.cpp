@@ -18,9 +18,6 @@ struct ConvertOptions {
   std::string className;
   ImportOptions import;
   TQVConvInfo settings = InitialConvInfo();
-  bool noPixelPerUnit = false;
-  bool noOptimize = false;
-  bool noEvenTextures = false;
 };
 
 constexpr TFormatKinds Outputs{TFormatKind::ObjectStream, TFormatKind::PackedScene, TFormatKind::JavaSource};
@@ -57,12 +54,9 @@ std::string FormatWords() {
 
 // What the export options dialog and the save dialogs answer.
 void AnswerDialogs(const ConvertOptions& options, DialogAnswers& answers) {
-  TQVConvInfo& settings = answers.exportSettings;
-  settings = options.settings;
-  settings.FileName = options.out;
-  settings.ExportPixelPerUnit = !options.noPixelPerUnit;
-  settings.ForceEvenDimensions = !options.noEvenTextures;
-  settings.SizeOptimization = !options.noOptimize;
+  answers.exportSettings = options.settings;
+  answers.exportSettings.FileName = options.out;
+  answers.exportSettings.DBName = DatabaseName(options.settings.DBName, options.out);
   answers.javaClassName = options.className;
   answers.nextFile = options.out;
 }
@@ -91,11 +85,11 @@ Action Setup(CLI::App& app) {
   TQVConvInfo& settings = options->settings;
   CLI::App* command = app.add_subcommand("convert", "Write a model as " + FormatTable::ExtensionList(Outputs));
   AddModelFile(*command, options->file);
-  command->add_option("-o,--output", options->out, "File to write; its extension chooses the format")->required();
+  command->add_option("-o,--output", options->out, "File to write, under this name exactly; its extension chooses the format")->required();
   command->add_option("--format", options->format, "Output format, whatever the extension: " + FormatWords());
   AddImportOptions(*command, options->import);
   command->add_option("--name", settings.ObjectName, "Object name stored in the stream (default: empty)");
-  command->add_option("--db-name", settings.DBName, "Palm database name (default: the output file name)");
+  AddDatabaseName(*command, settings.DBName);
   command->add_option("--type", settings.DBType, "Palm database type, 4 characters")->capture_default_str();
   command->add_option("--creator", settings.DBCreator, "Palm database creator, 4 characters")->capture_default_str();
   command->add_flag("--backup", settings.SetBackup, "Set the backup bit of the Palm database");
@@ -103,11 +97,11 @@ Action Setup(CLI::App& app) {
   command->add_option("--pixel-per-unit", settings.PixelPerUnit, "Pixel per unit written in the stream")
       ->check(CLI::Range(1, 256))
       ->capture_default_str();
-  command->add_flag("--no-pixel-per-unit", options->noPixelPerUnit, "Write a pixel per unit of 1");
-  command->add_flag("--no-optimize", options->noOptimize,
+  command->add_flag("--no-pixel-per-unit{false}", settings.ExportPixelPerUnit, "Write a pixel per unit of 1");
+  command->add_flag("--no-optimize{false}", settings.SizeOptimization,
                     "Skip the vertex optimizer before a " + FormatTable::ExtensionList({TFormatKind::ObjectStream}) +
                         " export");
-  command->add_flag("--no-even-textures", options->noEvenTextures,
+  command->add_flag("--no-even-textures{false}", settings.ForceEvenDimensions,
                     "Keep odd texture sizes instead of resizing them to even ones");
   const std::string java = FormatTable::Entry(TFormatKind::JavaSource, TFormat::JavaSource).Extension;
   command->add_option("--class", options->className,

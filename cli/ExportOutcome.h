@@ -1,7 +1,6 @@
 #pragma once
-// How `convert` and `pack` end a failed export: after the flow's failure
-// message, the reasons that the report and the file system give, on
-// standard error.
+// How `convert` and `pack` end a failed export: the report's errors are out
+// already, on standard error; the file system's reason follows them.
 #include <iostream>
 #include <string>
 
@@ -10,13 +9,7 @@
 
 namespace cli {
 
-inline bool IsReason(const std::string& line) {
-  return line.starts_with("Processus aborted: ") || line.starts_with("ERROR: ");
-}
-
 inline void PrintExportFailure(Session& session) {
-  for (const std::string& line : session.ReportLines())
-    if (IsReason(line)) std::cerr << line << '\n';
   const std::string& error = session.Bench().Exporter().ErrorMessage;
   if (!error.empty()) std::cerr << error << '\n';
 }

@@ -36,7 +36,7 @@ Json DescribeMaterial(const TMaterial& m) {
           {"textureSize", map.Loaded ? Json{map.Width, map.Height} : Json()}};
 }
 
-Json Describe(const std::string& file, const T3DScene& scene, const std::vector<std::string>& reportLines) {
+Json Describe(const std::string& file, const T3DScene& scene, const std::vector<std::string>& warnings) {
   int32_t faces = 0, lines = 0, maxFaceVertices = 0;
   for (int32_t e = 0; e < scene.ElementCount; ++e) {
     const TElement& element = *scene.Elements[e];
@@ -51,9 +51,6 @@ Json Describe(const std::string& file, const T3DScene& scene, const std::vector<
   for (int32_t i = 0; i < scene.MaterialCount; ++i) materials.push_back(DescribeMaterial(*scene.Materials[i]));
   Json groups = Json::array();
   for (const auto& group : scene.MainGroup.Items) groups.push_back(DescribeGroup(*group));
-  Json warnings = Json::array();
-  for (const auto& line : reportLines)
-    if (line.rfind("WARNING: ", 0) == 0) warnings.push_back(line);
   return {{"file", file},
           {"vertices", scene.VertexCount},
           {"normals", scene.NormalCount},
@@ -65,7 +62,7 @@ Json Describe(const std::string& file, const T3DScene& scene, const std::vector<
           {"bbox", {{"min", {scene.MinX, scene.MinY, scene.MinZ}}, {"max", {scene.MaxX, scene.MaxY, scene.MaxZ}}}},
           {"materials", materials},
           {"groups", groups},
-          {"warnings", warnings},
+          {"warnings", Json(warnings)},
           {"optimized", scene.Optimized}};
 }
 
@@ -98,7 +95,7 @@ void PrintMaterials(const Json& materials) {
   }
 }
 
-// The warnings are report lines and have been printed with the report.
+// The warnings are report lines and have been printed on standard error.
 void PrintText(const Json& info) {
   std::cout << "File: " << info["file"].get<std::string>() << '\n'
             << "Vertices: " << info["vertices"] << '\n'
@@ -118,13 +115,13 @@ void PrintText(const Json& info) {
 // The load's report has been printed by the time the summary is; --json
 // prints the JSON object alone on standard output, the warnings inside it.
 int RunInfo(const InfoOptions& options) {
-  Session session(Quiet() || options.json);
+  Session session(options.json ? Printing::JsonSummary : Quiet() ? Printing::Problems : Printing::Everything);
   session.answers.import = options.import;
   if (!session.Load(options.file)) return 1;
   // The optimizer starts a report of its own.
-  const std::vector<std::string> loadReport = session.ReportLines();
+  const std::vector<std::string> warnings = session.Warnings();
   if (options.optimized) session.Bench().OptimizeVertices();
-  const Json info = Describe(options.file, session.Scene(), loadReport);
+  const Json info = Describe(options.file, session.Scene(), warnings);
   if (options.json)
     std::cout << info.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
   else

@@ -24,6 +24,7 @@ int RunPack(const PackOptions& options) {
   }
   Session session;
   session.answers.packFields = options.fields;
+  session.answers.packFields.DBName = DatabaseName(options.fields.DBName, options.fields.FileName);
   TWorkbench& bench = session.Bench();
   bench.PackList().AddFiles(options.files);
   const bool done = bench.PackObjects(target->Format == TFormat::PalmDatabase ? TPackTarget::PalmDatabase
@@ -40,7 +41,7 @@ Action Setup(CLI::App& app) {
   CLI::App* command = app.add_subcommand("pack", "Pack " + objects + " objects into one " + packs + " file");
   command->add_option("FILES", options->files, "Single-object files, in pack order")->required();
   command->add_option("-o,--output", fields.FileName, "Pack to write: " + packs)->required();
-  command->add_option("--db-name", fields.DBName, "Palm database name (default: the output file name)");
+  AddDatabaseName(*command, fields.DBName);
   command->add_option("--type", fields.Type, "Palm database type, 4 characters")->capture_default_str();
   command->add_option("--creator", fields.Creator, "Palm database creator, 4 characters")->capture_default_str();
   command->add_flag("--backup", fields.SetBackup, "Set the backup bit of the Palm database");

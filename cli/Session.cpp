@@ -2,12 +2,6 @@
 
 #include <iostream>
 
-#include "import/WaveFrontParser.h"
-#include "packed/OptimizedParser.h"
-#include "platform/FileSystem.h"
-#include "scene/Structure3D.h"
-#include "shell/FormatTable.h"
-
 namespace cli {
 namespace {
 
@@ -28,33 +22,30 @@ std::string TerminalText(const std::string& text) {
   return out;
 }
 
-// The window shows an unloaded texture in the tree; a terminal user needs a
-// line saying so, with the reason the loader found.
-void ReportMissingTextures(const T3DScene& scene, const TTextureLoader& textures, Report& report) {
-  for (int32_t i = 0; i < scene.MaterialCount; ++i) {
-    const TMaterial& m = *scene.Materials[i];
-    const std::pair<const char*, const TMmapK*> maps[] = {
-        {"map_Ka", &m.MapKa}, {"map_Kd", &m.MapKd}, {"map_Ks", &m.MapKs}, {"map_Ns", &m.MapNs}, {"map_d", &m.MapD}};
-    for (const auto& [keyword, map] : maps) {
-      if (map->FileName.empty() || map->Loaded) continue;
-      report.Add("WARNING: Texture \"" + map->FileName + "\" (" + keyword + " of material \"" + m.Name +
-                 "\") not loaded: " + textures.Reason(map->FileName) + ".");
-    }
-  }
+bool IsProblem(TLineKind kind) { return kind == TLineKind::Warning || kind == TLineKind::Error; }
+
+// Warnings and errors on standard error, the rest on standard output unless
+// only the problems are wanted.
+void Print(TLineKind kind, const std::string& text, bool problemsOnly) {
+  if (IsProblem(kind))
+    std::cerr << text << '\n';
+  else if (!problemsOnly)
+    std::cout << text << '\n';
 }
 
 }  // namespace
 
-void Session::PrintedReport::Add(const std::string& line) {
-  Lines.push_back(line);
-  if (print_) std::cout << line << '\n';
+void Session::PrintedReport::Add(TLineKind kind, const std::string& line) {
+  VectorReport::Add(kind, line);
+  if (printing_ != Printing::JsonSummary) Print(kind, line, printing_ == Printing::Problems);
 }
 
 // The command line reads and writes no configuration.
-Session::Session(bool quiet) : quiet_(quiet), report_(!quiet), bench_(report_, Dialogs(), "") {}
+Session::Session(Printing printing) : printing_(printing), report_(printing), bench_(report_, Dialogs(), "") {}
 
 TDialogs Session::Dialogs() {
   TDialogs dialogs;
+  dialogs.OutputNaming = TOutputName::AsGiven;
   dialogs.MessageBox = [this](const TMessage& message) { return MessageBox(message); };
   dialogs.FileDialog = [this](const TFileDialog&) { return std::optional<TFileChoice>({{answers.nextFile}, 1}); };
   dialogs.ImportOptions = [this](TImportOptions& options) {
@@ -77,22 +68,10 @@ TDialogs Session::Dialogs() {
 }
 
 TModalResult Session::MessageBox(const TMessage& message) const {
-  const bool problem = message.Kind == TMessageKind::Error || message.Kind == TMessageKind::Warning;
-  if (problem)
-    std::cerr << TerminalText(message.Text) << '\n';
-  else if (!quiet_)
-    std::cout << TerminalText(message.Text) << '\n';
+  Print(message.Kind, TerminalText(message.Text), printing_ != Printing::Everything);
   return message.Buttons == TMessageButtons::YesNo ? TModalResult::Yes : TModalResult::Ok;
 }
 
-bool Session::Load(const std::string& path) {
-  if (FormatTable::ModelReader(path) == TFormat::PackedScene) {
-    if (!bench_.LoadPacked(path)) return false;
-  } else if (!bench_.OpenModel(path)) {
-    return false;
-  }
-  ReportMissingTextures(Scene(), bench_.LoadedTextures(), report_);
-  return true;
-}
+bool Session::Load(const std::string& path) { return bench_.Open(path); }
 
 }  // namespace cli

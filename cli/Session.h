@@ -1,8 +1,9 @@
 #pragma once
 // One command run on the workbench, the same command flows the window runs:
-// the report is printed line by line as it grows, message boxes are printed
-// (errors and warnings on standard error, the rest on standard output), and
-// every dialog answers at once with what the command's options say.
+// report lines and message boxes are printed as they come, by their kind
+// (warnings and errors on standard error, the rest on standard output), and
+// every dialog answers at once with what the command's options say; every
+// output takes the name it is given, exactly.
 #include <string>
 #include <vector>
 
@@ -22,11 +23,14 @@ struct DialogAnswers {
   std::string nextFile;
 };
 
+// What a session prints. Warnings and errors are always printed, but a
+// JSON summary carries the report's warnings inside it.
+enum class Printing { Everything, Problems, JsonSummary };
+
 class Session {
 public:
-  // A quiet session prints neither report lines nor information messages;
-  // errors and warnings always.
-  explicit Session(bool quiet = Quiet());
+  // --quiet prints neither report lines nor information messages.
+  explicit Session(Printing printing = Quiet() ? Printing::Problems : Printing::Everything);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -36,28 +40,27 @@ public:
 
   TWorkbench& Bench() { return bench_; }
   T3DScene& Scene() { return bench_.Scene(); }
-  // The lines since the report was last cleared (a load or an optimization
-  // starts a new report).
-  const std::vector<std::string>& ReportLines() const { return report_.Lines; }
+  // The warnings since the report was last cleared (a load or an
+  // optimization starts a new report).
+  std::vector<std::string> Warnings() const { return report_.LinesOf(TLineKind::Warning); }
 
   DialogAnswers answers;
 
 private:
-  class PrintedReport : public Report {
+  class PrintedReport : public VectorReport {
   public:
-    explicit PrintedReport(bool print) : print_(print) {}
-    void Add(const std::string& line) override;
-    void Clear() override { Lines.clear(); }
-    std::vector<std::string> Lines;
+    explicit PrintedReport(Printing printing) : printing_(printing) {}
+    using Report::Add;
+    void Add(TLineKind kind, const std::string& line) override;
 
   private:
-    bool print_;
+    Printing printing_;
   };
 
   TDialogs Dialogs();
   TModalResult MessageBox(const TMessage& message) const;
 
-  bool quiet_;
+  Printing printing_;
   PrintedReport report_;
   TWorkbench bench_;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "export/ZO3VStreamDB.h"
 #include "shell/FormatTable.h"
 
 namespace cli {
@@ -32,6 +33,22 @@ void AddModelFile(CLI::App& command, std::string& file) {
   command.add_option("FILE", file, "Model to load (" + FormatTable::ExtensionList(OpenableKinds) + ")")->required();
 }
 
+void AddDatabaseName(CLI::App& command, std::string& name) {
+  const CLI::Validator valid(
+      [](const std::string& text) {
+        return TQV3DStreamDB::IsValidDBName(text)
+                   ? std::string()
+                   : "a database name is 1 to 29 characters, each of code 1 to 126 (ASCII letters, digits, spaces, "
+                     "punctuation; no accented letters)";
+      },
+      "NAME");
+  command.add_option("--db-name", name, "Palm database name (default: the output file name)")->check(valid);
+}
+
+std::string DatabaseName(const std::string& given, const std::string& output) {
+  return given.empty() ? TQV3DStreamDB::DatabaseNameFor(output) : given;
+}
+
 TImportOptions ToImportOptions(const ImportOptions& options) {
   TImportOptions import;
   import.VertexOrder = options.clockwise ? 1 : 2;
@@ -46,7 +63,8 @@ int main(int argc, char** argv) {
   CLI::App app{"VU++ 3D Object Converter: prepares Wavefront OBJ models for the VU++ Palm OS 3D engine"};
   app.name("vu3d");
   app.set_version_flag("--version", std::string("vu3d ") + VU3D_VERSION);
-  app.add_flag("-q,--quiet", cli::quiet, "Print neither report lines nor success messages");
+  const std::string quietHelp = "Print neither report lines nor success messages (warnings and errors still)";
+  app.add_flag("-q,--quiet", cli::quiet, quietHelp);
   app.require_subcommand(0, 1);
 
   auto& setups = cli::Setups();
@@ -56,7 +74,10 @@ int main(int argc, char** argv) {
     const size_t before = app.get_subcommands({}).size();
     cli::Action action = setup(app);
     auto subcommands = app.get_subcommands({});
-    if (subcommands.size() > before) actions[subcommands.back()] = std::move(action);
+    if (subcommands.size() <= before) continue;
+    // -q reads the same before the command and after it.
+    subcommands.back()->add_flag("-q,--quiet", cli::quiet, quietHelp);
+    actions[subcommands.back()] = std::move(action);
   }
 
   try {

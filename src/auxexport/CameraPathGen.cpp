@@ -24,7 +24,7 @@ const T3DVector& VertexAt(const T3DScene& scene, int32_t index) {
 
 }  // namespace
 
-bool TCamPathGen::SaveLineAsPath(const std::string& fileName, bool reversed, const T3DScene& scene) {
+bool TCamPathGen::SaveLineAsPath(const std::string& fileName, bool reversed, const T3DScene& scene, TOutputName naming) {
   try {
     ByteStream stream;
     const TElement* line = FirstLine(scene);
@@ -43,7 +43,7 @@ bool TCamPathGen::SaveLineAsPath(const std::string& fileName, bool reversed, con
       WriteDouble(stream, k);
     }
     WriteDouble(stream, n);
-    return FileSystem::WriteFileAtomic(FileSystem::ChangeFileExt(fileName, ".bin"), stream.Bytes(), &ErrorMessage);
+    return FileSystem::WriteFileAtomic(OutputPath(fileName, ".bin", naming), stream.Bytes(), &ErrorMessage);
   } catch (const std::exception& e) {
     ErrorMessage = e.what();
     return false;

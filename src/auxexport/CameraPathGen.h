@@ -4,6 +4,8 @@
 // then the number of points. There is no header.
 #include <string>
 
+#include "platform/OutputName.h"
+
 class ByteStream;
 class T3DScene;
 
@@ -12,7 +14,8 @@ public:
   // Writes FileName with its extension replaced by ".bin", the points in the
   // line's order or reversed. False when the scene has no line or the file
   // cannot be written (a previous file of that name stays as it was).
-  bool SaveLineAsPath(const std::string& fileName, bool reversed, const T3DScene& scene);
+  bool SaveLineAsPath(const std::string& fileName, bool reversed, const T3DScene& scene,
+                      TOutputName naming = TOutputName::TargetExtension);
 
   // Why the last save failed.
   std::string ErrorMessage;

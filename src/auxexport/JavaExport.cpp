@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -160,22 +161,31 @@ int32_t TJavaSource::TextureIndex(const TMaterial& material) const {
 
 }  // namespace
 
-int32_t ExportToJava(const T3DScene& scene, const std::string& fileName, const std::string& prefix,
-                     std::string& message) {
+bool IsJavaExportable(const T3DScene& scene, std::string& message) {
   message.clear();
-  if (scene.ElementCount < 1) return -1;
+  if (scene.ElementCount < 1) return false;
   for (int32_t e = 0; e < scene.ElementCount; ++e) {
-    if (scene.Elements[e]->Kind != ekFace) return -1;
+    if (scene.Elements[e]->Kind != ekFace) return false;
     if (scene.Elements[e]->VertexCount > 3) {
       message = NotTriangular;
-      return -1;
+      return false;
     }
   }
-  std::string text;
-  for (const std::string& line : TJavaSource(scene, prefix).Build()) text += line + "\r\n";
-  const std::string path = FileSystem::ChangeFileExt(fileName, ".java");
-  std::string why;
-  if (!FileSystem::WriteFileAtomic(path, text.data(), text.size(), &why))
-    throw EFileError("Cannot create file \"" + path + "\". " + why);
-  return scene.ElementCount;
+  return true;
+}
+
+bool ExportToJava(const T3DScene& scene, const std::string& fileName, const std::string& prefix, std::string& message,
+                  TOutputName naming) {
+  if (!IsJavaExportable(scene, message)) return false;
+  try {
+    std::string text;
+    for (const std::string& line : TJavaSource(scene, prefix).Build()) text += line + "\r\n";
+    const std::string path = OutputPath(fileName, ".java", naming);
+    std::string why;
+    if (FileSystem::WriteFileAtomic(path, text.data(), text.size(), &why)) return true;
+    message = "Cannot create file \"" + path + "\". " + why;
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  return false;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/OutputName.h"
+
 // Header constants of the Palm bitmap stream.
 inline constexpr char QVBitmapSignature[] = "bm";
 inline constexpr int32_t QVBitmapVersion = 2;
@@ -33,6 +35,7 @@ struct TQVConvInfo {
   bool MakeQ3D = false;
   bool MakeBin = false;
   bool MakePDB = false;
+  TOutputName Naming = TOutputName::TargetExtension;
 };
 
 TQVConvInfo InitialConvInfo();

@@ -121,12 +121,30 @@ bool TQV3DStreamDB::IsValidDBName(const std::string& text) {
   return !text.empty() && text.size() <= 29 && IsPlainText(text);
 }
 
+std::string TQV3DStreamDB::DatabaseNameFor(const std::string& fileName) {
+  const std::string name = NameWithoutExtension(fileName);
+  if (IsValidDBName(name)) return name;
+  std::string plain;
+  bool replaced = false;
+  for (unsigned char c : name) {
+    // The continuation bytes of a UTF-8 character belong to its replacement.
+    const bool continuation = (c & 0xC0) == 0x80;
+    if (!(continuation && replaced)) plain += c >= 1 && c <= 126 ? static_cast<char>(c) : '_';
+    replaced = c > 126;
+  }
+  return plain.substr(0, 29);
+}
+
 bool TQV3DStreamDB::CheckTypeCreator(const std::string& text) { return text.size() == 4 && IsPlainText(text); }
 
 // ---- report ----
 
 void TQV3DStreamDB::Add(const std::string& line) {
   if (Report) Report->Add(line);
+}
+
+void TQV3DStreamDB::Fail(const std::string& line) {
+  if (Report) Report->Add(TLineKind::Error, line);
 }
 
 void TQV3DStreamDB::AddCountLine(int64_t count, const std::string& what) {
@@ -159,12 +177,12 @@ bool TQV3DStreamDB::BuildPalmDB() {
     MessagePump::ProcessMessages();
     const int64_t size = static_cast<int64_t>(DataStream.Size());
     if (size == 0) {
-      Add("Processus aborted: Data size to pack is 0 bytes.");
+      Fail("Processus aborted: Data size to pack is 0 bytes.");
       return false;
     }
     const int64_t records = size / RecordSize + (size % RecordSize > 0);
     if (records > QVMaxWord) {
-      Add("Processus aborted: Data size to pack is " + std::to_string(size) + " bytes, more than " +
+      Fail("Processus aborted: Data size to pack is " + std::to_string(size) + " bytes, more than " +
           std::to_string(QVMaxWord) + " records of " + std::to_string(RecordSize) + " bytes.");
       return false;
     }
@@ -173,15 +191,15 @@ bool TQV3DStreamDB::BuildPalmDB() {
     const int32_t attributes =
         StreamAttribute | (SetBackup ? BackupAttribute : 0) | (SetBundle ? BundleAttribute : 0);
     if (!IsValidDBName(name)) {
-      Add("Processus aborted: Invalid database NAME " + Quoted(name) + " (please check string content).");
+      Fail("Processus aborted: Invalid database NAME " + Quoted(name) + " (please check string content).");
       return false;
     }
     if (!CheckTypeCreator(DBType)) {
-      Add("Processus aborted: Invalid database TYPE " + Quoted(DBType) + "(please check string content).");
+      Fail("Processus aborted: Invalid database TYPE " + Quoted(DBType) + "(please check string content).");
       return false;
     }
     if (!CheckTypeCreator(DBCreator)) {
-      Add("Processus aborted: Invalid database CREATOR " + Quoted(DBCreator) + "(please check string content).");
+      Fail("Processus aborted: Invalid database CREATOR " + Quoted(DBCreator) + "(please check string content).");
       return false;
     }
     if (OnRecordCount) OnRecordCount(*this, static_cast<int32_t>(records));
@@ -244,7 +262,7 @@ bool TQV3DStreamDB::ConvertScene(const T3DScene& scene, const TQVConvInfo& info,
   Add("");
   const char* extension = settings.MakePDB ? ".pdb" : settings.MakeBin ? ".bin" : settings.MakeQ3D ? ".q3d" : nullptr;
   if (!extension) return false;
-  FileName = FileSystem::ChangeFileExt(settings.FileName, extension);
+  FileName = OutputPath(settings.FileName, extension, settings.Naming);
   DBName = settings.DBName;
   DBType = settings.DBType;
   DBCreator = settings.DBCreator;
@@ -257,7 +275,7 @@ bool TQV3DStreamDB::ConvertScene(const T3DScene& scene, const TQVConvInfo& info,
   Add("Starting 3D conversion...");
   MessagePump::ProcessMessages();
   if (!CheckScene()) return false;
-  if (scene.HasTexCoordsAboveOne()) Add("Warning: Found some Vt > 1 (texture interpolant).");
+  if (scene.HasTexCoordsAboveOne()) Report->Add(TLineKind::Warning, "Warning: Found some Vt > 1 (texture interpolant).");
   try {
     int64_t lowResolution = 0, doubleResolution = 0;
     DataStream.Clear();
@@ -270,7 +288,7 @@ bool TQV3DStreamDB::ConvertScene(const T3DScene& scene, const TQVConvInfo& info,
     Add("");
     return WriteTarget(settings, lowResolution, doubleResolution);
   } catch (...) {
-    Add(settings.MakePDB   ? "ERROR: Fail to create Palm database."
+    Fail(settings.MakePDB   ? "ERROR: Fail to create Palm database."
         : settings.MakeBin ? "ERROR: Fail to create Binary file."
                            : "ERROR: Fail to create Q3D file.");
     return false;
@@ -288,7 +306,7 @@ bool TQV3DStreamDB::CheckScene() {
   else if (Scene->HasTexCoordsBelowZero())
     failure = "Processus aborted: Found some Vt < 0 (texture interpolant), can't export with this version.";
   if (failure) {
-    Add(failure);
+    Fail(failure);
     return false;
   }
   return CheckWordLimits() && CheckTextureRows();
@@ -302,7 +320,7 @@ bool TQV3DStreamDB::CheckWordLimits() {
       {SegmentCount(*Scene), "line segments"},   {Scene->MaterialCount - 1, "materials"}};
   for (const auto& [count, what] : counts) {
     if (count <= QVMaxWord) continue;
-    Add("Processus aborted: " + std::to_string(count) + " " + what + " exceed the limit of " +
+    Fail("Processus aborted: " + std::to_string(count) + " " + what + " exceed the limit of " +
         std::to_string(QVMaxWord) + ".");
     return false;
   }
@@ -318,7 +336,7 @@ bool TQV3DStreamDB::CheckWordLimits() {
           {face ? element.TexCoordIndexes[i] : 0, "texture UV"}};
       for (const auto& [index, what] : indexes) {
         if (index >= 0 && index <= QVMaxWord) continue;
-        Add("Processus aborted: Element " + std::to_string(e) + " uses " + what + " index " +
+        Fail("Processus aborted: Element " + std::to_string(e) + " uses " + what + " index " +
             std::to_string(index) + ", outside the limit of 0 to " + std::to_string(QVMaxWord) + ".");
         return false;
       }
@@ -336,7 +354,7 @@ bool TQV3DStreamDB::CheckTextureRows() {
     const int32_t width = map.Bitmap->Width();
     const int32_t rowBytes = TQVBitmap::RowBytesFor(16, TQVBitmap::ConvertedSize(width, 144));
     if (rowBytes <= TQVBitmap::RowBufferSize) continue;
-    Add("Processus aborted: Texture bitmap of material " + std::to_string(m - 1) + " is " + std::to_string(width) +
+    Fail("Processus aborted: Texture bitmap of material " + std::to_string(m - 1) + " is " + std::to_string(width) +
         " pixels wide: its rows of " + std::to_string(rowBytes) + " bytes exceed the limit of " +
         std::to_string(TQVBitmap::RowBufferSize) + " bytes.");
     return false;
@@ -441,7 +459,7 @@ void TQV3DStreamDB::WriteTexture(int32_t m, TQVBitmap& converter, TBitmap24& wor
   const TBitmap24* texture = Scene->Materials[m]->MapKd.Bitmap.get();
   if (!texture || texture->Empty()) {
     const std::string line = "Processus aborted: Texture bitmap of material " + std::to_string(m - 1) + " not defined";
-    Add(line);
+    Fail(line);
     throw EQV3DStreamFileDB(line);
   }
   WriteByte(DataStream, 1);
@@ -478,7 +496,7 @@ bool TQV3DStreamDB::WriteTarget(const TQVConvInfo& settings, int64_t lowResoluti
   std::string firstLine, sizeLine;
   if (settings.MakePDB) {
     if (!BuildPalmDB()) {
-      Add("ERROR: Fail to create Palm database.");
+      Fail("ERROR: Fail to create Palm database.");
       return false;
     }
     firstLine = "Palm database " + Quoted(FileName) + " successfully created.";
@@ -512,7 +530,7 @@ void TQV3DStreamDB::StartPack(::Report& report) {
 
 bool TQV3DStreamDB::PackFiles(const std::vector<std::string>& files) {
   if (static_cast<int64_t>(files.size()) > QVMaxWord) {
-    Add("Processus aborted: " + std::to_string(files.size()) + " files to pack exceed the limit of " +
+    Fail("Processus aborted: " + std::to_string(files.size()) + " files to pack exceed the limit of " +
         std::to_string(QVMaxWord) + ".");
     return false;
   }
@@ -536,7 +554,7 @@ bool TQV3DStreamDB::PackToPDB(const std::vector<std::string>& files, const TQVCo
   if (files.empty()) return false;
   try {
     StartPack(report);
-    FileName = FileSystem::ChangeFileExt(settings.FileName, ".pdb");
+    FileName = OutputPath(settings.FileName, ".pdb", settings.Naming);
     DBName = settings.DBName.empty() ? NameWithoutExtension(FileName) : settings.DBName;
     DBType = settings.DBType;
     DBCreator = settings.DBCreator;
@@ -544,7 +562,7 @@ bool TQV3DStreamDB::PackToPDB(const std::vector<std::string>& files, const TQVCo
     SetBackup = settings.SetBackup;
     if (!PackFiles(files)) return false;
     if (!BuildPalmDB()) {
-      Add("ERROR: Fail to create Palm database.");
+      Fail("ERROR: Fail to create Palm database.");
       return false;
     }
     AddResultBlock("Palm database " + Quoted(FileName) + " successfully created.",
@@ -561,7 +579,7 @@ bool TQV3DStreamDB::PackToBin(const std::vector<std::string>& files, const TQVCo
   if (files.empty()) return false;
   try {
     StartPack(report);
-    const std::string output = FileSystem::ChangeFileExt(settings.FileName, ".bin");
+    const std::string output = OutputPath(settings.FileName, ".bin", settings.Naming);
     if (!PackFiles(files)) return false;
     if (!SaveFile(output, DataStream)) throw EFileError(ErrorMessage);
     AddResultBlock("Binary file " + Quoted(output) + " successfully created.",
@@ -569,7 +587,7 @@ bool TQV3DStreamDB::PackToBin(const std::vector<std::string>& files, const TQVCo
     DataStream.Clear();
     return true;
   } catch (...) {
-    Add("ERROR: Fail to create binary file.");
+    Fail("ERROR: Fail to create binary file.");
     DataStream.Clear();
     return false;
   }

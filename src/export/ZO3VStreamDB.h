@@ -41,6 +41,10 @@ public:
   // 0 when the file cannot be opened for reading.
   static int32_t GetFileSize(const std::string& path);
   static bool IsValidDBName(const std::string& text);
+  // The database name a file gives: its name without folder and extension,
+  // or, when that is no valid name, the same with each character outside
+  // codes 1 to 126 as "_", cut to 29 characters.
+  static std::string DatabaseNameFor(const std::string& fileName);
   static bool CheckTypeCreator(const std::string& text);
 
   // Stores DataStream as the database FileName. Writes its messages into
@@ -73,6 +77,8 @@ public:
 
 private:
   void Add(const std::string& line);
+  // A line that says why the export stops.
+  void Fail(const std::string& line);
   bool SaveFile(const std::string& path, const ByteStream& bytes);
   void AddCountLine(int64_t count, const std::string& what);
   void AddResultBlock(const std::string& firstLine, const std::vector<std::string>& sizeLines);

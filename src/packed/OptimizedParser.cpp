@@ -89,7 +89,7 @@ void WritePoint(ByteStream& stream, const T3DVector& v) {
 
 // ---- writing ----
 
-bool TOptimizedParser::SaveToFile(const std::string& fileName, T3DScene& scene) {
+bool TOptimizedParser::SaveToFile(const std::string& fileName, T3DScene& scene, TOutputName naming) {
   Scene = &scene;
   if (scene.VertexCount <= 0) {
     ErrorMessage = "Nothing to save.";
@@ -104,7 +104,7 @@ bool TOptimizedParser::SaveToFile(const std::string& fileName, T3DScene& scene) 
     WriteCoordinates(stream);
     WriteElements(stream);
     std::string why;
-    if (!FileSystem::WriteFileAtomic(FileSystem::ChangeFileExt(fileName, ".p3d"), stream.Bytes(), &why))
+    if (!FileSystem::WriteFileAtomic(OutputPath(fileName, ".p3d", naming), stream.Bytes(), &why))
       throw EFileError(why);
     return true;
   } catch (const std::exception& e) {

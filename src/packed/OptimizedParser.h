@@ -6,6 +6,7 @@
 #include <string>
 
 #include "import/TextureLoader.h"
+#include "platform/OutputName.h"
 
 class ByteStream;
 class T3DScene;
@@ -16,7 +17,7 @@ public:
   // Writes the scene under FileName with the extension ".p3d". False with
   // ErrorMessage "Nothing to save." when the scene has no vertex; false when
   // the file cannot be written (a previous file of that name stays as it was).
-  bool SaveToFile(const std::string& fileName, T3DScene& scene);
+  bool SaveToFile(const std::string& fileName, T3DScene& scene, TOutputName naming = TOutputName::TargetExtension);
   // Replaces the scene's content by that of FileName with the extension
   // ".p3d". On any failure the scene is left empty and the result is false.
   bool LoadFromFile(const std::string& fileName, T3DScene& scene);

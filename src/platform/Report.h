@@ -1,18 +1,39 @@
 #pragma once
 // Where parsers, the optimizer and the exporters write their report lines.
+// Each line carries its kind, so that a front end routes it (a terminal's
+// standard error, a message box's icon) without reading its text.
 #include <string>
 #include <vector>
+
+enum class TLineKind { Report, Information, Warning, Error, Question };
 
 class Report {
 public:
   virtual ~Report() = default;
-  virtual void Add(const std::string& line) = 0;
+  void Add(const std::string& line) { Add(TLineKind::Report, line); }
+  virtual void Add(TLineKind kind, const std::string& line) = 0;
   virtual void Clear() = 0;
 };
 
 class VectorReport : public Report {
 public:
-  void Add(const std::string& line) override { Lines.push_back(line); }
-  void Clear() override { Lines.clear(); }
+  using Report::Add;
+  void Add(TLineKind kind, const std::string& line) override {
+    Lines.push_back(line);
+    Kinds.push_back(kind);
+  }
+  void Clear() override {
+    Lines.clear();
+    Kinds.clear();
+  }
+  // The texts of one kind, in their order.
+  std::vector<std::string> LinesOf(TLineKind kind) const {
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < Lines.size(); ++i)
+      if (Kinds[i] == kind) texts.push_back(Lines[i]);
+    return texts;
+  }
+  // Lines[i] is of kind Kinds[i].
   std::vector<std::string> Lines;
+  std::vector<TLineKind> Kinds;
 };

@@ -23,7 +23,7 @@ std::vector<int> TPackList::SelectedPositions() const {
 
 void TPackList::DeleteSelectedFiles(const Ask& ask) {
   if (SelectedPositions().empty()) return;
-  if (ask({TMessageKind::Confirmation, "Do you want to remove selected files ?", TMessageButtons::YesNo}) !=
+  if (ask({TMessageKind::Question, "Do you want to remove selected files ?", TMessageButtons::YesNo}) !=
       TModalResult::Yes)
     return;
   std::vector<std::string> kept;
@@ -34,7 +34,7 @@ void TPackList::DeleteSelectedFiles(const Ask& ask) {
 }
 
 void TPackList::DeleteAllFiles(const Ask& ask) {
-  if (ask({TMessageKind::Confirmation, "Do you want to remove all files from list?", TMessageButtons::YesNo}) !=
+  if (ask({TMessageKind::Question, "Do you want to remove all files from list?", TMessageButtons::YesNo}) !=
       TModalResult::Yes)
     return;
   files_.clear();

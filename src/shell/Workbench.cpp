@@ -35,6 +35,37 @@ const TFileDialog OpenSplit{TFileDialogKind::Open, "Open file to split",
 
 const char* const NoOutputFileName = "You must specify an ouptut file name";
 
+// The window shows an unloaded texture in the tree; the report says so as
+// well, with the reason the loader found, so that a terminal user learns it
+// and the window's report keeps it.
+void ReportMissingTextures(const T3DScene& scene, const TTextureLoader& textures, Report& report) {
+  for (int32_t i = 0; i < scene.MaterialCount; ++i) {
+    const TMaterial& m = *scene.Materials[i];
+    const std::pair<const char*, const TMmapK*> maps[] = {
+        {"map_Ka", &m.MapKa}, {"map_Kd", &m.MapKd}, {"map_Ks", &m.MapKs}, {"map_Ns", &m.MapNs}, {"map_d", &m.MapD}};
+    for (const auto& [keyword, map] : maps) {
+      if (map->FileName.empty() || map->Loaded) continue;
+      report.Add(TLineKind::Warning, "WARNING: Texture \"" + map->FileName + "\" (" + keyword + " of material \"" +
+                                         m.Name + "\") not loaded: " + textures.Reason(map->FileName) + ".");
+    }
+  }
+}
+
+// The pack dialog's fields as the exporter's settings; the binary file has
+// no database fields.
+TQVConvInfo PackSettings(const TPackFields& fields, bool palm, TOutputName naming) {
+  TQVConvInfo settings{};
+  settings.FileName = fields.FileName;
+  settings.Naming = naming;
+  if (!palm) return settings;
+  settings.DBName = fields.DBName;
+  settings.DBType = fields.Type;
+  settings.DBCreator = fields.Creator;
+  settings.SetBundle = fields.SetBundle;
+  settings.SetBackup = fields.SetBackup;
+  return settings;
+}
+
 }  // namespace
 
 // What tells the three single-object exports apart.
@@ -122,7 +153,7 @@ void TWorkbench::FormClose() {
 void TWorkbench::LoadConfigFile() {
   if (!configFile_.empty())
     if (const std::string notice = Config::LoadConfigFile(configFile_, config_, recentFiles_); !notice.empty())
-      report_.Add(notice);
+      report_.Add(TLineKind::Warning, notice);
   viewer_->RealTimeDepthUpdate = config_.RealTimeDepthUpdate;
   viewer_->InvertCamMovement = config_.InvertCamMovement;
   viewer_->WiredWhileMoving = config_.WiredWhileMoving;
@@ -144,7 +175,7 @@ void TWorkbench::SaveConfigFile() {
 }
 
 void TWorkbench::ClearRecentFiles() {
-  if (Show(TMessageKind::Confirmation, "Do you really want to remove all recent files?", TMessageButtons::YesNo) ==
+  if (Show(TMessageKind::Question, "Do you really want to remove all recent files?", TMessageButtons::YesNo) ==
       TModalResult::Yes)
     ChangeRecentFiles([](TRecentFiles& list) { list.Clear(); });
 }
@@ -158,7 +189,7 @@ TModalResult TWorkbench::Show(TMessageKind kind, const std::string& text, TMessa
 
 bool TWorkbench::ShowOutcome(bool done, const char* success, const char* failure) {
   if (done)
-    Show(TMessageKind::Confirmation, success);
+    Show(TMessageKind::Question, success);
   else
     Show(TMessageKind::Error, failure);
   return done;
@@ -209,7 +240,12 @@ const TTextureLoader& TWorkbench::LoadedTextures() const {
 }
 
 void TWorkbench::ChooseAndOpenModel() {
-  if (std::optional<std::string> fileName = ChooseFile(OpenDialogOBJ)) OpenModel(*fileName);
+  if (std::optional<std::string> fileName = ChooseFile(OpenDialogOBJ)) Open(*fileName);
+}
+
+bool TWorkbench::Open(std::string fileName) {
+  if (FormatTable::ModelReader(fileName) == TFormat::PackedScene) return LoadPacked(fileName);
+  return OpenModel(std::move(fileName));
 }
 
 bool TWorkbench::OpenRecentFile(std::string caption) { return OpenModel(std::move(caption)); }
@@ -223,8 +259,7 @@ bool TWorkbench::OpenModel(std::string fileName) {
 
   ChangeRecentFiles([&](TRecentFiles& list) { list.ConfigAddRecentFile(fileName, true); });
   if (!FileSystem::FileExists(fileName)) {
-    Show(TMessageKind::Error,
-         "The file \"" + fileName + "\" doesn't exist.\n\rIts reference will be removed from the recent list.");
+    Show(TMessageKind::Error, MissingFileMessage(fileName));
     ChangeRecentFiles([&](TRecentFiles& list) { list.ConfigRemoveRecentFile(fileName); });
     return false;
   }
@@ -236,9 +271,10 @@ bool TWorkbench::OpenModel(std::string fileName) {
     objParser_->ReleaseText();
     ShowLoadedScene(fileName);
     report_.Add("Parsing file complete.");
-    for (const std::string& warning : objParser_->Warnings) report_.Add("WARNING: " + warning);
-    if (scene_->HasTexCoordsBelowZero()) report_.Add("WARNING: Some Vt are < 0.");
-    if (scene_->HasTexCoordsAboveOne()) report_.Add("WARNING: Some Vt are > 1.");
+    ReportParserWarnings();
+    if (scene_->HasTexCoordsBelowZero()) report_.Add(TLineKind::Warning, "WARNING: Some Vt are < 0.");
+    if (scene_->HasTexCoordsAboveOne()) report_.Add(TLineKind::Warning, "WARNING: Some Vt are > 1.");
+    ReportMissingTextures(*scene_, LoadedTextures(), report_);
   } else {
     scene_->Clear();
     ClearTree();
@@ -247,6 +283,16 @@ bool TWorkbench::OpenModel(std::string fileName) {
   }
   SetStatus("Ready");
   return loaded;
+}
+
+// The command line keeps no recent list, so it is not told of one.
+std::string TWorkbench::MissingFileMessage(const std::string& fileName) const {
+  const std::string missing = "The file \"" + fileName + "\" doesn't exist.";
+  return configFile_.empty() ? missing : missing + "\n\rIts reference will be removed from the recent list.";
+}
+
+void TWorkbench::ReportParserWarnings() {
+  for (const std::string& warning : objParser_->Warnings) report_.Add(TLineKind::Warning, "WARNING: " + warning);
 }
 
 void TWorkbench::BeginLoad(const std::string& fileName) {
@@ -279,7 +325,8 @@ bool TWorkbench::LoadPacked(const std::string& fileName) {
   if (loaded) {
     ShowLoadedScene(fileName);
     report_.Add("Parsing file complete.");
-    for (const std::string& warning : objParser_->Warnings) report_.Add("WARNING: " + warning);
+    ReportParserWarnings();
+    ReportMissingTextures(*scene_, LoadedTextures(), report_);
   } else {
     scene_->Clear();
     ClearTree();
@@ -301,9 +348,9 @@ bool TWorkbench::SavePacked() {
   std::optional<std::string> fileName = ChooseFile(SaveDialogP3D);
   if (!fileName) return false;
   ::OptimizeVertices(*scene_, report_, optimizerEvents_);
-  const bool saved = optimizedParser_->SaveToFile(*fileName, *scene_);
+  const bool saved = optimizedParser_->SaveToFile(*fileName, *scene_, dialogs_.OutputNaming);
   if (saved)
-    Show(TMessageKind::Confirmation, "File successfully created.");
+    Show(TMessageKind::Question, "File successfully created.");
   else
     Show(TMessageKind::Error,
          WithReason("Unable to save/create P3D file: " + *fileName, optimizedParser_->FailureReason));
@@ -323,28 +370,25 @@ bool TWorkbench::ExportJava() {
   const std::string prefix = javaRenderClassName_.empty() ? "" : javaRenderClassName_ + ".";
   std::optional<std::string> fileName = ChooseFile(DlgSaveJava);
   if (!fileName) return false;
-  int32_t result = -1;
   std::string message;
-  try {
-    result = ExportToJava(*scene_, *fileName, prefix, message);
-  } catch (const Exception& e) {
-    // Where the application's general error display would show it.
-    Show(TMessageKind::Error, e.Message());
+  if (!IsJavaExportable(*scene_, message)) {
+    if (!message.empty()) Show(TMessageKind::Error, message);
+    Show(TMessageKind::Warning, "File not created, maybe scene is empty.");
     return false;
   }
-  if (!message.empty()) Show(TMessageKind::Error, message);
-  if (result <= 0)
-    Show(TMessageKind::Warning, "File not created, maybe scene is empty.");
-  else
+  const bool written = ExportToJava(*scene_, *fileName, prefix, message, dialogs_.OutputNaming);
+  if (written)
     Show(TMessageKind::Information, "File successfully created");
-  return result > 0;
+  else
+    Show(TMessageKind::Error, message);
+  return written;
 }
 
 bool TWorkbench::SaveCameraPath(bool reversed) {
   std::optional<std::string> fileName = ChooseFile(SaveDialogPath);
   if (!fileName) return false;
   TCamPathGen generator;
-  const bool saved = generator.SaveLineAsPath(*fileName, reversed, *scene_);
+  const bool saved = generator.SaveLineAsPath(*fileName, reversed, *scene_, dialogs_.OutputNaming);
   if (saved)
     Show(TMessageKind::Information, "Camera Path successfuly created.");
   else
@@ -359,7 +403,7 @@ bool TWorkbench::SplitFile() {
   std::string why;
   const bool split = FileSplitter::SplitFile(*fileName, parts, &why);
   if (split)
-    Show(TMessageKind::Confirmation, "File successfully cut in " + std::to_string(parts) + " parts.");
+    Show(TMessageKind::Question, "File successfully cut in " + std::to_string(parts) + " parts.");
   else
     Show(TMessageKind::Error, WithReason("Unable to split the file.", why));
   return split;
@@ -391,21 +435,12 @@ bool TWorkbench::ExportFlow(const TExportFlow& flow) {
   if (flow.Palm) shown.DBName.clear();
   if (!dialogs_.ExportOptions || !dialogs_.ExportOptions(setup, shown)) return false;
 
-  TQVConvInfo& settings = exportSettings_;
-  if (flow.Palm) settings.DBName = shown.DBName;
   // The exporter replaces the extension of the name as typed. Removing it
   // here as well would cut a dotted name twice: "tower.v2.pdb" would
   // become "tower.pdb" and overwrite another file.
-  settings.FileName = shown.FileName;
-  settings.DBType = shown.DBType;
-  settings.DBCreator = shown.DBCreator;
-  settings.SetBundle = shown.SetBundle;
-  settings.SetBackup = shown.SetBackup;
-  settings.ForceEvenDimensions = shown.ForceEvenDimensions;
-  settings.ExportPixelPerUnit = shown.ExportPixelPerUnit;
-  settings.PixelPerUnit = shown.PixelPerUnit;
-  settings.ObjectName = shown.ObjectName;
-  settings.SizeOptimization = shown.SizeOptimization;
+  TQVConvInfo& settings = exportSettings_;
+  settings = shown;
+  settings.Naming = dialogs_.OutputNaming;
   if (FileSystem::ChangeFileExt(settings.FileName, "").empty()) {
     Show(TMessageKind::Warning, NoOutputFileName);
     return false;
@@ -435,15 +470,7 @@ bool TWorkbench::PackFlow(const TPackFlow& flow) {
       flow.Palm};
   if (!dialogs_.PackFiles || !dialogs_.PackFiles(setup, packFields_)) return false;
 
-  TQVConvInfo settings{};
-  settings.FileName = packFields_.FileName;
-  if (flow.Palm) {
-    settings.DBName = packFields_.DBName;
-    settings.DBType = packFields_.Type;
-    settings.DBCreator = packFields_.Creator;
-    settings.SetBundle = packFields_.SetBundle;
-    settings.SetBackup = packFields_.SetBackup;
-  }
+  const TQVConvInfo settings = PackSettings(packFields_, flow.Palm, dialogs_.OutputNaming);
   // Without a name the binary pack would write a hidden ".bin" in the
   // working folder and call it a success.
   if (settings.FileName.empty()) {

@@ -19,6 +19,7 @@
 
 #include "export/QVdefinitions.h"
 #include "import/ImportOptions.h"
+#include "platform/OutputName.h"
 #include "platform/Report.h"
 #include "process/VertexOptimizer.h"
 #include "shell/Config.h"
@@ -100,6 +101,8 @@ struct TDialogs {
   std::function<void()> About;
   std::function<void(const std::vector<std::string>& lines)> ElementList;
   std::function<void(const TBitmap24& texture)> TexturePreview;
+  // The command line writes each output under the name it is given.
+  TOutputName OutputNaming = TOutputName::TargetExtension;
 };
 
 class TWorkbench {
@@ -126,6 +129,9 @@ public:
   // A command that changes the picture draws it once, at its end.
   // The open dialog, then OpenModel.
   void ChooseAndOpenModel();
+  // A model or a packed scene, as the format table names the file: what the
+  // open dialog, a drop and the command line load alike.
+  bool Open(std::string fileName);
   // One import from start to end: options dialog, recent list, parse, view
   // reset, tree, labels and report. The name is taken by value: it may be
   // an entry of the recent list, which the import reorders.
@@ -221,6 +227,8 @@ private:
 
   // The steps a load shares before and after its reader.
   void BeginLoad(const std::string& fileName);
+  std::string MissingFileMessage(const std::string& fileName) const;
+  void ReportParserWarnings();
   void ShowLoadedScene(const std::string& fileName);
 
   bool ExportFlow(const TExportFlow& flow);

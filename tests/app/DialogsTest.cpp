@@ -167,3 +167,17 @@ TEST(PackDialog, ToolbarRunsTheListOperationsAndShowsTheSelection) {
   ToolByHint(*dialog.ToolBarFiles, "Remove all files from list")->trigger();
   EXPECT_EQ(dialog.FileList->count(), 2);
 }
+
+// The box's icon follows the message's kind; the success boxes, of the
+// question's kind, keep the question's look.
+TEST(MessageBoxes, TheIconFollowsTheKind) {
+  const std::pair<TMessageKind, QMessageBox::Icon> cases[] = {
+      {TMessageKind::Error, QMessageBox::Critical},
+      {TMessageKind::Warning, QMessageBox::Warning},
+      {TMessageKind::Information, QMessageBox::Information},
+      {TMessageKind::Question, QMessageBox::Question},
+  };
+  for (const auto& [kind, icon] : cases) EXPECT_EQ(MessageLookOf(kind).Icon, icon) << static_cast<int>(kind);
+  EXPECT_STREQ(MessageLookOf(TMessageKind::Question).Caption, "Confirm");
+  EXPECT_STREQ(MessageLookOf(TMessageKind::Error).Caption, "Error");
+}

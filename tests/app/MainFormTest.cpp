@@ -433,13 +433,44 @@ TEST_F(MainWindow, ADragIsTakenForWhatALoadOpens) {
   }
 }
 
+// The Open dialog and a drop load alike: a packed scene by its name, and a
+// model whose texture is missing with the warning in the report pane,
+// where it stays after the view changes.
+TEST_F(MainWindow, TheOpenDialogAndADropLoadAlike) {
+  testsupport::WriteText(Dir.File("lost.mtl"), "newmtl wood\nmap_Kd wood.png\n");
+  testsupport::WriteText(Dir.File("lost.obj"), "mtllib lost.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl wood\nf 1 2 3\n");
+  const QString warning = "WARNING: Texture \"wood.png\" (map_Kd of material \"wood\") not loaded: ";
+  Prompts.Dialogs.push_back(guitest::PressOk);
+  Prompts.Files.push_back(TFileChoice{{Dir.File("lost.obj")}, 1});
+  Form->MN_OpenObjFile->trigger();
+  QTest::qWait(10);
+  EXPECT_TRUE(Form->MemoReport->toPlainText().contains(warning)) << Form->MemoReport->toPlainText().toStdString();
+  Form->Bench().Viewer().ResizeView(nullptr, 40, 30);
+  EXPECT_TRUE(Form->MemoReport->toPlainText().contains(warning));
+
+  Form->MN_ClearScene->trigger();
+  Prompts.Dialogs.push_back(guitest::PressOk);
+  Form->OpenDroppedFile(QString::fromStdString(Dir.File("lost.obj")));
+  QTest::qWait(10);
+  EXPECT_EQ(Form->LBLFileName->text().toStdString(), Dir.File("lost.obj"));
+  EXPECT_TRUE(Form->MemoReport->toPlainText().contains(warning));
+
+  Prompts.Files.push_back(TFileChoice{{Dir.File("saved.p3d")}, 1});
+  Form->MN_SaveCopyP3DFile->trigger();
+  Form->MN_ClearScene->trigger();
+  Prompts.Files.push_back(TFileChoice{{Dir.File("saved.p3d")}, 1});
+  Form->MN_OpenObjFile->trigger();
+  EXPECT_EQ(Form->LBLFileName->text().toStdString(), Dir.File("saved.p3d"));
+  EXPECT_EQ(Form->Bench().Scene().ElementCount, 1);
+}
+
 TEST_F(MainWindow, APackedSceneSavedFromTheMenuOpensWhenDropped) {
   WriteTexturedModel(Dir);
   Open(Dir.File("model.obj"));
   Prompts.Files.push_back(TFileChoice{{Dir.File("saved.p3d")}, 1});
   Form->MN_SaveCopyP3DFile->trigger();
   ASSERT_FALSE(Prompts.Messages.empty());
-  EXPECT_EQ(Prompts.Messages.back(), (TMessage{TMessageKind::Confirmation, "File successfully created."}));
+  EXPECT_EQ(Prompts.Messages.back(), (TMessage{TMessageKind::Question, "File successfully created."}));
 
   Form->MN_ClearScene->trigger();
   Form->OpenDroppedFile(QString::fromStdString(Dir.File("saved.p3d")));

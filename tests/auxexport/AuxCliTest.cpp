@@ -34,7 +34,7 @@ TEST(AuxCli, CampathWritesTheFirstLine) {
   auto r = RunCli("campath " + Quote(dir.File("path.p3d")) + " -o " + Quote(dir.File("out.dat")));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Camera Path successfuly created.\n"), std::string::npos);
-  const std::vector<uint8_t> forward = ReadBytes(dir.File("out.bin"));
+  const std::vector<uint8_t> forward = ReadBytes(dir.File("out.dat"));
   ASSERT_EQ(forward.size(), 104u);
   EXPECT_EQ(forward[32], 0x3F);  // x of point 1 is 1.0
 

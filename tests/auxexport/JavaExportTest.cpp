@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +9,6 @@
 
 #include "TestSupport.h"
 #include "auxexport/JavaExport.h"
-#include "platform/Exception.h"
 #include "scene/Structure3D.h"
 
 namespace {
@@ -72,7 +72,7 @@ std::vector<std::string> Head(const std::string& p, const std::string& counts,
 class JavaExport : public testing::Test {
 protected:
   std::string Export(const std::string& prefix = "") {
-    EXPECT_EQ(ExportToJava(*scene, dir.File("obj.txt"), prefix, message), scene->ElementCount);
+    EXPECT_TRUE(ExportToJava(*scene, dir.File("obj.txt"), prefix, message));
     EXPECT_FALSE(std::filesystem::exists(dir.File("obj.txt")));
     return ReadText(dir.File("obj.java"));
   }
@@ -160,7 +160,7 @@ TEST_P(JavaFaceLine, LastLineBeforeTheEnd) {
   std::string message;
   for (int i = 0; i < 3; ++i) scene->AddVertex(Vec(i, 0, 0));
   c.build(*scene);
-  ASSERT_GT(ExportToJava(*scene, dir.File("f.java"), "", message), 0);
+  ASSERT_TRUE(ExportToJava(*scene, dir.File("f.java"), "", message));
   const std::string text = ReadText(dir.File("f.java"));
   const size_t end = text.rfind("\r\n\r\n");
   const size_t start = text.rfind("\r\n", end - 1) + 2;
@@ -239,7 +239,7 @@ TEST_P(JavaNumbers, GeneralFormWithPoint) {
   std::string message;
   scene->AddVertex(Vec(GetParam().value, 0, -GetParam().value));
   AddFace(*scene, 0, {0});
-  ASSERT_EQ(ExportToJava(*scene, dir.File("n"), "", message), 1);
+  ASSERT_TRUE(ExportToJava(*scene, dir.File("n"), "", message));
   const std::string text = GetParam().text;
   const std::string negated = text[0] == '-' ? text.substr(1) : (text == "0" ? text : "-" + text);
   EXPECT_NE(ReadText(dir.File("n.java")).find("  addV(" + text + "f, 0f, " + negated + "f);\r\n"), std::string::npos);
@@ -253,36 +253,38 @@ INSTANTIATE_TEST_SUITE_P(Values, JavaNumbers,
                                          NumberCase{0.1 + 0.2, "0.3"}));
 
 TEST_F(JavaExport, RefusesWhatTheAppletCannotDraw) {
-  EXPECT_EQ(ExportToJava(*scene, dir.File("x.java"), "", message), -1);
+  EXPECT_FALSE(ExportToJava(*scene, dir.File("x.java"), "", message));
   EXPECT_EQ(message, "");
 
   for (int i = 0; i < 4; ++i) scene->AddVertex(Vec(i, 0, 0));
   AddFace(*scene, 0, {0, 1, 2});
   scene->AddElement(ekLine);
   AddFace(*scene, 0, {0, 1, 2, 3});
-  EXPECT_EQ(ExportToJava(*scene, dir.File("x.java"), "", message), -1);
+  EXPECT_FALSE(ExportToJava(*scene, dir.File("x.java"), "", message));
   EXPECT_EQ(message, "");  // the line stops the check first
 
   scene->Clear();
   AddFace(*scene, 0, {0, 1, 2});
   AddFace(*scene, 0, {0, 1, 2, 3});
   scene->AddElement(ekLine);
-  EXPECT_EQ(ExportToJava(*scene, dir.File("x.java"), "", message), -1);
+  EXPECT_FALSE(ExportToJava(*scene, dir.File("x.java"), "", message));
   EXPECT_EQ(message, "Some faces are not triangular\nExportation aborted.");
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 
   scene->Clear();
   AddFace(*scene, 0, {0, 1, 2});
-  EXPECT_EQ(ExportToJava(*scene, dir.File("x.java"), "", message), 1);
+  EXPECT_TRUE(ExportToJava(*scene, dir.File("x.java"), "", message));
   EXPECT_EQ(message, "");
 }
 
-TEST_F(JavaExport, UnwritableTargetRaisesAndLeavesNoFile) {
+TEST_F(JavaExport, UnwritableTargetFailsWithItsReasonAndLeavesNoFile) {
   scene->AddVertex(Vec(0, 0, 0));
   AddFace(*scene, 0, {0});
   std::filesystem::create_directory(dir.File("taken.java"));
-  EXPECT_THROW(ExportToJava(*scene, dir.File("taken.txt"), "", message), EFileError);
-  EXPECT_THROW(ExportToJava(*scene, dir.File("no/such/dir/x.java"), "", message), EFileError);
+  EXPECT_FALSE(ExportToJava(*scene, dir.File("taken.txt"), "", message));
+  EXPECT_EQ(message, "Cannot create file \"" + dir.File("taken.java") + "\". Is a directory");
+  EXPECT_FALSE(ExportToJava(*scene, dir.File("no/such/dir/x.java"), "", message));
+  EXPECT_THAT(message, testing::StartsWith("Cannot create file \"" + dir.File("no/such/dir/x.java") + "\". "));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 

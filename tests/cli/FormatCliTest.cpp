@@ -42,7 +42,7 @@ TEST_F(FormatCli, HelpNamesTheFormats) {
       {"convert --help", "Class whose members the .java fragment sets (default: none)\n"},
       {"render --help", "Picture to write: .bmp, .jpg or .png\n"},
       {"pack --help", "Pack to write: .pdb or .bin\n"},
-      {"campath --help", "Camera path to write (its extension becomes .bin)\n"},
+      {"campath --help", "Camera path to write, under this name exactly\n"},
   };
   for (const auto& c : cases) {
     const auto r = RunCli(c.args);
@@ -76,17 +76,17 @@ TEST_F(FormatCli, UnknownExtensionsAreRefusedWithTheFormatsToUse) {
   }
 }
 
-// Each writer puts its own extension in lower case on the name; the reader
-// is found again from that name in capitals.
+// An extension in capitals chooses its writer, which writes the name as
+// given; the reader is found again from that name.
 TEST_F(FormatCli, OutputsInCapitalsGoToTheirWriters) {
   ASSERT_EQ(RunCli("convert " + File("tri.obj") + " -o " + File("T.Q3D")).status, 0);
-  ASSERT_TRUE(std::filesystem::exists(dir.File("T.q3d")));
+  ASSERT_TRUE(std::filesystem::exists(dir.File("T.Q3D")));
   EXPECT_FALSE(std::filesystem::exists(dir.File("T.bin")));
-  Copy("T.q3d", "COPY.Q3D");
+  Copy("T.Q3D", "COPY.Q3D");
   EXPECT_THAT(RunCli("inspect " + File("COPY.Q3D")).out, HasSubstr("Object 0: "));
 
-  ASSERT_EQ(RunCli("pack -o " + File("P.PDB") + " " + File("T.q3d")).status, 0);
-  EXPECT_THAT(RunCli("inspect " + File("P.pdb")).out, HasSubstr("Palm database: \"P\""));
+  ASSERT_EQ(RunCli("pack -o " + File("P.PDB") + " " + File("T.Q3D")).status, 0);
+  EXPECT_THAT(RunCli("inspect " + File("P.PDB")).out, HasSubstr("Palm database: \"P\""));
 
   ASSERT_EQ(RunCli("render " + File("tri.obj") + " -o " + File("shot.JPEG") + " --size 16x16").status, 0);
   const auto jpeg = testsupport::ReadBytes(dir.File("shot.JPEG"));

@@ -44,17 +44,20 @@ struct StreamCase {
   std::string err;
 };
 
-// --quiet leaves the report and the information messages out, never a
-// warning or an error.
+// --quiet, before the command or after it, leaves the report and the
+// information messages out, never a warning or an error.
 TEST_F(SessionCli, QuietKeepsOnlyWarningsAndErrors) {
+  const std::string emptyWarning = "WARNING: No OBJ statement found in \"empty.obj\".\n";
   const StreamCase cases[] = {
       {"-q campath " + File("path.obj") + " -o " + File("path.bin"), 0, "", ""},
-      {"-q convert " + File("empty.obj") + " -o " + File("empty.p3d"), 1, "", "Nothing to save.\n"},
-      {"-q convert " + File("empty.obj") + " -o " + File("empty.java"), 1, "",
-       "File not created, maybe scene is empty.\n"},
+      {"campath " + File("path.obj") + " -o " + File("path.bin") + " --quiet", 0, "", ""},
+      {"-q convert " + File("empty.obj") + " -o " + File("empty.p3d"), 1, "", emptyWarning + "Nothing to save.\n"},
+      {"convert -q " + File("empty.obj") + " -o " + File("empty.java"), 1, "",
+       emptyWarning + "File not created, maybe scene is empty.\n"},
       {"-q convert " + File("quad.obj") + " -o " + File("quad.pdb"), 1, "",
-       "Fail to create PDB.\nProcessus aborted: All faces must be triangular polygons.\n"},
-      {"-q split " + File("none.bin"), 1, "", "Unable to split the file. (No such file or directory)\n"},
+       "Processus aborted: All faces must be triangular polygons.\nFail to create PDB.\n"},
+      {"split " + File("none.bin") + " -q", 1, "", "Unable to split the file. (No such file or directory)\n"},
+      {"-q info " + File("none.obj"), 1, "", "The file \"" + dir.File("none.obj") + "\" doesn't exist.\n"},
   };
   for (const StreamCase& c : cases) {
     const auto r = RunCli(c.args);
@@ -79,9 +82,9 @@ TEST_F(SessionCli, ReportLinesAreOutBeforeTheFailure) {
                                          " -o " + File("quad.q3d") + " 2>&1\"");
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.out, StartsWith("Parsing file \"" + dir.File("quad.obj") + "\"...\nParsing file complete.\n"));
-  EXPECT_THAT(r.out, EndsWith("\nProcessus aborted: All faces must be triangular polygons.\n"
-                              "Fail to create Q3D file.\n"
-                              "Processus aborted: All faces must be triangular polygons.\n"));
+  EXPECT_THAT(r.out, EndsWith("\nStarting 3D conversion...\n"
+                              "Processus aborted: All faces must be triangular polygons.\n"
+                              "Fail to create Q3D file.\n"));
 }
 
 // The JSON object alone on standard output, the load's warnings inside it,
@@ -104,17 +107,32 @@ TEST_F(SessionCli, QuietInfoPrintsTheSummaryAlone) {
   EXPECT_THAT(r.out, Not(HasSubstr("WARNING")));
 }
 
-// Only the extension of -o is replaced by the target's; its other dots stay.
-TEST_F(SessionCli, OutputNamesKeepTheirDots) {
+// -o names the file written, exactly, whatever the format it holds; the
+// database is named after it without its last extension.
+TEST_F(SessionCli, OutputNamesAreWrittenExactly) {
   ASSERT_EQ(RunCli("convert " + Quote(Paint) + " -o " + File("my.model.pdb")).status, 0);
-  EXPECT_TRUE(std::filesystem::exists(dir.File("my.model.pdb")));
   EXPECT_THAT(RunCli("inspect " + File("my.model.pdb")).out, HasSubstr("Palm database: \"my.model\""));
-  ASSERT_EQ(RunCli("convert " + Quote(Paint) + " -o " + File("v1.2.dat") + " --format q3d").status, 0);
-  ASSERT_EQ(RunCli("convert " + Quote(Paint) + " -o " + File("plain") + " --format bin").status, 0);
-  EXPECT_TRUE(std::filesystem::exists(dir.File("v1.2.q3d")));
-  EXPECT_TRUE(std::filesystem::exists(dir.File("plain.bin")));
-  EXPECT_FALSE(std::filesystem::exists(dir.File("my.pdb")));
-  EXPECT_FALSE(std::filesystem::exists(dir.File("v1.q3d")));
+  struct NameCase {
+    std::string args;
+    const char* written;
+  };
+  const NameCase cases[] = {
+      {"convert " + Quote(Paint) + " -o " + File("ref.q3d"), "ref.q3d"},
+      {"convert " + Quote(Paint) + " --format q3d -o " + File("x.pdb"), "x.pdb"},
+      {"convert " + Quote(Paint) + " -o " + File("v1.2.dat") + " --format q3d", "v1.2.dat"},
+      {"convert " + Quote(Paint) + " -o " + File("plain") + " --format bin", "plain"},
+      {"convert " + Quote(Paint) + " -o " + File("scene.pk") + " --format p3d", "scene.pk"},
+      {"convert " + Quote(Paint) + " -o " + File("x.p3d"), "x.p3d"},
+      {"campath " + File("path.obj") + " -o " + File("p.dat"), "p.dat"},
+  };
+  for (const NameCase& c : cases) {
+    const auto r = RunCli(c.args);
+    ASSERT_EQ(r.status, 0) << c.args << "\n" << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.File(c.written))) << c.args;
+  }
+  EXPECT_EQ(testsupport::ReadBytes(dir.File("x.pdb")), testsupport::ReadBytes(dir.File("ref.q3d")));
+  for (const char* other : {"my.pdb", "x.q3d", "v1.2.q3d", "plain.bin", "scene.p3d", "p.bin"})
+    EXPECT_FALSE(std::filesystem::exists(dir.File(other))) << other;
 }
 
 // The window's configuration neither colours a render nor learns of the
@@ -147,15 +165,56 @@ TEST_F(SessionCli, TextureWarningsGiveTheLoadersReason) {
   testsupport::WriteText(dir.File("m.obj"), "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl wood\nf 1 2 3\n");
   const auto model = RunCli("convert " + File("m.obj") + " -o " + File("m.p3d"));
   ASSERT_EQ(model.status, 0) << model.err;
-  EXPECT_THAT(model.out, HasSubstr("WARNING: Texture \"notes.png\" (map_Kd of material \"paper\") not loaded: " +
+  EXPECT_THAT(model.err, HasSubstr("WARNING: Texture \"notes.png\" (map_Kd of material \"paper\") not loaded: " +
                                    dir.File("notes.png") +
                                    " is not a readable image: not a picture in a format that can be read.\n"));
-  EXPECT_THAT(model.out, Not(HasSubstr("wood.jpg")));
+  EXPECT_THAT(model.out + model.err, Not(HasSubstr("wood.jpg")));
   std::filesystem::remove(dir.File("wood.jpg"));
   const auto packed = RunCli("info " + File("m.p3d"));
   ASSERT_EQ(packed.status, 0) << packed.err;
-  EXPECT_THAT(packed.out, HasSubstr("WARNING: Texture \"wood.jpg\" (map_Kd of material \"material_1\") not loaded: "
+  EXPECT_THAT(packed.err, HasSubstr("WARNING: Texture \"wood.jpg\" (map_Kd of material \"material_1\") not loaded: "
                                     "no such file in " + dir.File("") + ".\n"));
+}
+
+// A file name that is no database name gives one all the same; a
+// --db-name that is none is refused with the characters a name may hold.
+TEST_F(SessionCli, DatabaseNamesFromAnyFileName) {
+  testsupport::WriteText(dir.File("tri.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"mod\xC3\xA8le.pdb", "mod_le"},
+      {std::string(40, 'n') + ".pdb", std::string(29, 'n')},
+      {"caf\xE9 au lait.pdb", "caf_ au lait"},
+  };
+  for (const auto& [file, name] : cases) {
+    const auto r = RunCli("convert " + File("tri.obj") + " -o " + File(file));
+    ASSERT_EQ(r.status, 0) << file << "\n" << r.err;
+    EXPECT_THAT(RunCli("inspect " + File(file)).out, HasSubstr("Palm database: \"" + name + "\"")) << file;
+  }
+  ASSERT_EQ(RunCli("convert " + File("tri.obj") + " -o " + File("tri.q3d")).status, 0);
+  const auto packed = RunCli("pack -o " + File("pi\xC3\xA8" "ces.pdb") + " " + File("tri.q3d"));
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  EXPECT_THAT(RunCli("inspect " + File("pi\xC3\xA8" "ces.pdb")).out, HasSubstr("Palm database: \"pi_ces\""));
+
+  for (const std::string& command : {"convert " + File("tri.obj"), "pack " + File("tri.q3d")}) {
+    const auto refused = RunCli(command + " -o " + File("x.pdb") + " --db-name " + Quote("mod\xC3\xA8le"));
+    EXPECT_EQ(refused.status, 2) << command;
+    EXPECT_THAT(refused.err, HasSubstr("1 to 29 characters, each of code 1 to 126")) << command;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("x.pdb")));
+}
+
+// Warnings reach standard error at once, with -q too, and are the JSON
+// summary's warnings; the report alone goes to standard output.
+TEST_F(SessionCli, WarningsGoToStandardErrorAndIntoTheJson) {
+  for (const std::string quiet : {"", "-q "}) {
+    const auto r = RunCli(quiet + "info " + Quote(House));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.err, StartsWith("WARNING: Some Vt are < 0.\nWARNING: Texture ")) << quiet;
+    EXPECT_THAT(r.out, Not(HasSubstr("WARNING"))) << quiet;
+  }
+  const auto json = RunCli("info --json " + Quote(House));
+  const auto info = nlohmann::json::parse(json.out);
+  EXPECT_EQ(info["warnings"][0], "WARNING: Some Vt are < 0.");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ namespace {
 
 using namespace exporttest;
 using testing::AllOf;
+using testing::EndsWith;
 using testing::HasSubstr;
 using testing::Not;
 using testsupport::RunCli;
@@ -167,11 +168,11 @@ TEST_F(ExportCommands, DateStampMakesRepeatableDatabases) {
   EXPECT_EQ(testsupport::ReadBytes(dir.File("a.pdb")), testsupport::ReadBytes(dir.File("b.pdb")));
 }
 
-TEST_F(ExportCommands, FormatOptionReplacesTheExtension) {
+TEST_F(ExportCommands, FormatOptionKeepsTheName) {
   const auto r = Convert(Paint, dir.File("paint.dat"), "--format BIN");
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(FileSystem::FileExists(dir.File("paint.bin")));
-  EXPECT_FALSE(FileSystem::FileExists(dir.File("paint.dat")));
+  EXPECT_TRUE(FileSystem::FileExists(dir.File("paint.dat")));
+  EXPECT_FALSE(FileSystem::FileExists(dir.File("paint.bin")));
   const auto unknown = Convert(Paint, dir.File("paint.dat"));
   EXPECT_EQ(unknown.status, 2);
   EXPECT_THAT(unknown.err, HasSubstr("Unknown output format \"dat\""));
@@ -193,17 +194,17 @@ TEST_F(ExportCommands, ARefusedSceneGivesItsReason) {
   testsupport::WriteText(quad, "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
   const auto r = Convert(quad, dir.File("quad.q3d"));
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.out, HasSubstr("Processus aborted: All faces must be triangular polygons.\n"));
-  EXPECT_EQ(r.err, "Fail to create Q3D file.\nProcessus aborted: All faces must be triangular polygons.\n");
+  EXPECT_THAT(r.out, Not(HasSubstr("Processus aborted")));
+  EXPECT_EQ(r.err, "Processus aborted: All faces must be triangular polygons.\nFail to create Q3D file.\n");
   EXPECT_FALSE(FileSystem::FileExists(dir.File("quad.q3d")));
 }
 
 TEST_F(ExportCommands, AnInvalidTypeGivesItsReason) {
   const auto r = Convert(Paint, dir.File("t.pdb"), "--type str");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "Fail to create PDB.\nProcessus aborted: Invalid database TYPE \"str\"(please check string content).\n"
-            "ERROR: Fail to create Palm database.\n");
+  EXPECT_THAT(r.err,
+              EndsWith("\nProcessus aborted: Invalid database TYPE \"str\"(please check string content).\n"
+                       "ERROR: Fail to create Palm database.\nFail to create PDB.\n"));
   const auto packed = RunCli("pack -o " + Quote(dir.File("t.pdb")) + " --creator ZZ " +
                              Quote(std::string(VU3D_FIXTURES) + "/export/paint.obj"));
   EXPECT_EQ(packed.status, 1);
@@ -215,8 +216,8 @@ TEST_F(ExportCommands, UnwritableOutputsKeepWhatWasThere) {
   for (const std::string& out : {dir.File("missing/m.pdb"), dir.File("folder.pdb")}) {
     const auto r = Convert(Paint, out);
     EXPECT_EQ(r.status, 1) << out;
-    EXPECT_THAT(r.out, HasSubstr("ERROR: Fail to create Palm database.\n"));
-    EXPECT_THAT(r.err, AllOf(HasSubstr("Fail to create PDB.\n"), HasSubstr("Cannot write " + out + ": ")));
+    EXPECT_THAT(r.err, AllOf(HasSubstr("ERROR: Fail to create Palm database.\nFail to create PDB.\n"),
+                             HasSubstr("Cannot write " + out + ": ")));
   }
   // A full disk, as a file size limit of 512 bytes gives it.
   testsupport::WriteText(dir.File("full.bin"), "previous");
@@ -231,8 +232,8 @@ TEST_F(ExportCommands, UnwritableOutputsKeepWhatWasThere) {
 TEST_F(ExportCommands, PackFailures) {
   const auto missing = RunCli("pack -o " + Quote(dir.File("p.bin")) + " " + Quote(dir.File("none.q3d")));
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "Packing file: " + dir.File("none.q3d") + "\nERROR: Fail to create binary file.\n");
-  EXPECT_EQ(missing.err, "Fail to create binary file.\nERROR: Fail to create binary file.\nCannot read " +
+  EXPECT_EQ(missing.out, "Packing file: " + dir.File("none.q3d") + "\n");
+  EXPECT_EQ(missing.err, "ERROR: Fail to create binary file.\nFail to create binary file.\nCannot read " +
                              dir.File("none.q3d") + " (No such file or directory)\n");
   EXPECT_EQ(RunCli("pack -o " + Quote(dir.File("p.zip")) + " " + Quote(Paint)).status, 2);
   EXPECT_EQ(RunCli("pack -o " + Quote(dir.File("p.bin"))).status, 2);

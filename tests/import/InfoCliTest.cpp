@@ -23,9 +23,6 @@ TEST(InfoCommand, DescribesAnExportedModel) {
   const std::string expected =
       "Parsing file \"" + Fixtures + "house.obj\"...\n"
       "Parsing file complete.\n"
-      "WARNING: Some Vt are < 0.\n"
-      "WARNING: Texture \"C:\\Users\\me\\Documents\\wood.png\" (map_Kd of material \"wood\") not loaded: "
-      "no such file in " + Fixtures + ", nor wood.png there.\n"
       "File: " + Fixtures + "house.obj\n"
       "Vertices: 12\n"
       "Normals: 6\n"
@@ -46,7 +43,10 @@ TEST(InfoCommand, DescribesAnExportedModel) {
       "  tiles: Kd 153 51 25, texture \"tiles.jpg\" loaded, 8 x 8\n"
       "  wood: Kd 127 76 25, texture \"C:\\Users\\me\\Documents\\wood.png\" not loaded\n";
   EXPECT_EQ(r.out, expected);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err,
+            "WARNING: Some Vt are < 0.\n"
+            "WARNING: Texture \"C:\\Users\\me\\Documents\\wood.png\" (map_Kd of material \"wood\") not loaded: "
+            "no such file in " + Fixtures + ", nor wood.png there.\n");
 }
 
 TEST(InfoCommand, JsonHasTheDocumentedKeys) {
@@ -109,8 +109,7 @@ TEST(InfoCommand, FailuresNameTheirLine) {
       {Fixtures + "broken_library.obj", "Parse Error: \nInvalid Material Definition at line: 5 of \"broken.mtl\"\n"},
       {dir.File("cut.obj"), "Parse Error: \nFace Definition Error at line: 4\n"},
       {dir.File("tabs.obj"), "Parse Error: \nVertex Definition Error at line: 3\n"},
-      {dir.File("none.obj"), "The file \"" + dir.File("none.obj") +
-                                "\" doesn't exist.\nIts reference will be removed from the recent list.\n"},
+      {dir.File("none.obj"), "The file \"" + dir.File("none.obj") + "\" doesn't exist.\n"},
   };
   for (const auto& c : cases) {
     for (const std::string json : {"", "--json "}) {

@@ -97,7 +97,8 @@ public:
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  void Add(const std::string& line) override {
+  using Report::Add;
+  void Add(TLineKind, const std::string& line) override {
     Lines.push_back(line);
     Log.push_back("add " + line);
   }

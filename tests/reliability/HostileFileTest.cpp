@@ -105,7 +105,7 @@ const FifoCase FifoCases[] = {
     {"InfoOfAPackedScene", "info %/f.p3d", "f.p3d", 1,
      "Unable to load P3D file: %/f.p3d (%/f.p3d is not a regular file)\n"},
     {"InfoOfAModel", "info %/f.obj", "f.obj", 1,
-     "The file \"%/f.obj\" doesn't exist.\nIts reference will be removed from the recent list.\n"},
+     "The file \"%/f.obj\" doesn't exist.\n"},
     {"InspectAStream", "inspect %/f.bin", "f.bin", 1, "Cannot read %/f.bin (%/f.bin is not a regular file)\n"},
     {"InspectAPackedScene", "inspect %/f.p3d", "f.p3d", 1, "Cannot read %/f.p3d (%/f.p3d is not a regular file)\n"},
     {"Split", "split %/f.bin", "f.bin", 1, "Unable to split the file. (%/f.bin is not a regular file)\n"},

@@ -90,7 +90,7 @@ TEST(PackList, DeleteSelectedFilesAsksAndRemovesOnYes) {
   EXPECT_EQ(list.Files(), (Files{"two", "three", "five"}));
   EXPECT_TRUE(SelectedOf(list).empty());
   ASSERT_EQ(asked.size(), 2u);
-  EXPECT_EQ(asked[0], (TMessage{TMessageKind::Confirmation, "Do you want to remove selected files ?",
+  EXPECT_EQ(asked[0], (TMessage{TMessageKind::Question, "Do you want to remove selected files ?",
                                 TMessageButtons::YesNo}));
   list.DeleteSelectedFiles(ask);  // nothing selected: no question
   EXPECT_EQ(asked.size(), 2u);
@@ -111,7 +111,7 @@ TEST(PackList, DeleteAllFilesAsksEvenForAnEmptyList) {
   EXPECT_EQ(list.Count(), 0);
   list.DeleteAllFiles(yes);
   EXPECT_EQ(questions, 2);
-  EXPECT_EQ(last, (TMessage{TMessageKind::Confirmation, "Do you want to remove all files from list?",
+  EXPECT_EQ(last, (TMessage{TMessageKind::Question, "Do you want to remove all files from list?",
                             TMessageButtons::YesNo}));
 }
 

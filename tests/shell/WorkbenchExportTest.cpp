@@ -72,7 +72,7 @@ TEST_P(WorkbenchExportFlow, WritesTheTargetUnderItsOwnExtension) {
   EXPECT_EQ(setup->SaveDialog.Filter, c.filter);
   EXPECT_EQ(setup->PalmFieldsEnabled, c.palm);
   EXPECT_EQ(window.MessageTexts(), Lines{c.success});
-  EXPECT_EQ(window.Messages.at(0).Kind, TMessageKind::Confirmation);
+  EXPECT_EQ(window.Messages.at(0).Kind, TMessageKind::Question);
   EXPECT_TRUE(FileSystem::FileExists(dir.File(std::string("model") + c.extension)));
   EXPECT_EQ(W().ExportSettings().FileName, dir.File("model.pdb"));
   EXPECT_TRUE(Scene().Optimized);
@@ -231,7 +231,7 @@ TEST_F(WorkbenchPackTest, PacksIntoABinaryFile) {
   EXPECT_FALSE(setup->PropertiesVisible);
   EXPECT_EQ(setup->SaveDialog, (TFileDialog{TFileDialogKind::Save, "Save packed 3d objects as binary",
                                             "Binary file (*.bin)|*.bin", false, true}));
-  EXPECT_EQ(window.Messages.at(0), (TMessage{TMessageKind::Confirmation, "Binary file successfully created.",
+  EXPECT_EQ(window.Messages.at(0), (TMessage{TMessageKind::Question, "Binary file successfully created.",
                                              TMessageButtons::Ok}));
   EXPECT_EQ(FileSystem::FileSize(dir.File("pack.bin")), 343);
   EXPECT_EQ(report.Lines.at(0), "Packing file: " + dir.File("a.q3d"));
@@ -310,7 +310,7 @@ TEST_F(WorkbenchTest, SavingAP3dOptimizesThenWrites) {
                                                    "Packed 3D object file|*.p3d", false, true}));
   EXPECT_TRUE(Scene().Optimized);
   EXPECT_EQ(report.Lines.back(), "Optimization done.");
-  EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Confirmation, "File successfully created.",
+  EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Question, "File successfully created.",
                                               TMessageButtons::Ok}));
   EXPECT_TRUE(FileSystem::FileExists(dir.File("copy.p3d")));
 
@@ -430,7 +430,7 @@ TEST_F(WorkbenchTest, SplitAFileInParts) {
   EXPECT_EQ(window.FileDialogs.at(0),
             (TFileDialog{TFileDialogKind::Open, "Open file to split",
                          "Binary file (*.bin)|*.bin|Q3D file (*.q3d)|*.q3d|All files|*.*", false, false}));
-  EXPECT_EQ(window.Messages.at(0), (TMessage{TMessageKind::Confirmation, "File successfully cut in 3 parts.",
+  EXPECT_EQ(window.Messages.at(0), (TMessage{TMessageKind::Question, "File successfully cut in 3 parts.",
                                              TMessageButtons::Ok}));
   EXPECT_EQ(FileSystem::FileSize(dir.File("model_Part03.bin")), 22000);
   W().SplitFile();

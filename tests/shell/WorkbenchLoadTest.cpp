@@ -191,7 +191,7 @@ TEST_F(WorkbenchTest, RemoveAllRecentFilesAsksFirst) {
   window.QuestionAnswer = TModalResult::Yes;
   W().ClearRecentFiles();
   EXPECT_TRUE(W().RecentFiles().Entries().empty());
-  EXPECT_EQ(window.Messages.at(0), (TMessage{TMessageKind::Confirmation,
+  EXPECT_EQ(window.Messages.at(0), (TMessage{TMessageKind::Question,
                                              "Do you really want to remove all recent files?",
                                              TMessageButtons::YesNo}));
   W().FormClose();

@@ -18,9 +18,10 @@ inline std::string KindName(TMessageKind kind) {
     case TMessageKind::Error: return "Error";
     case TMessageKind::Warning: return "Warning";
     case TMessageKind::Information: return "Information";
-    case TMessageKind::Confirmation: break;
+    case TMessageKind::Question: return "Question";
+    case TMessageKind::Report: break;
   }
-  return "Confirmation";
+  return "Report";
 }
 
 class FakeWindow {
