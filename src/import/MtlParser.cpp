@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "platform/FileSystem.h"
 #include "scene/Structure3D.h"
 
 namespace {
