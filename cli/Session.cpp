@@ -29,14 +29,15 @@ std::string TerminalText(const std::string& text) {
 }
 
 // The window shows an unloaded texture in the tree; a terminal user needs a
-// line saying so, with the reason the loader found.
+// line saying so, with the reason the loader found. A loader without a
+// reason did not load the picture: the reader that did has said so.
 void ReportMissingTextures(const T3DScene& scene, const TTextureLoader& textures, Report& report) {
   for (int32_t i = 0; i < scene.MaterialCount; ++i) {
     const TMaterial& m = *scene.Materials[i];
     const std::pair<const char*, const TMmapK*> maps[] = {
         {"map_Ka", &m.MapKa}, {"map_Kd", &m.MapKd}, {"map_Ks", &m.MapKs}, {"map_Ns", &m.MapNs}, {"map_d", &m.MapD}};
     for (const auto& [keyword, map] : maps) {
-      if (map->FileName.empty() || map->Loaded) continue;
+      if (map->FileName.empty() || map->Loaded || textures.Reason(map->FileName).empty()) continue;
       report.Add("WARNING: Texture \"" + map->FileName + "\" (" + keyword + " of material \"" + m.Name +
                  "\") not loaded: " + textures.Reason(map->FileName) + ".");
     }

@@ -27,6 +27,7 @@ TEST(InfoCommand, DescribesAnExportedModel) {
       "WARNING: Texture \"C:\\Users\\me\\Documents\\wood.png\" (map_Kd of material \"wood\") not loaded: "
       "no such file in " + Fixtures + ", nor wood.png there.\n"
       "File: " + Fixtures + "house.obj\n"
+      "Format: 3D OBJ (WaveFront)\n"
       "Vertices: 12\n"
       "Normals: 6\n"
       "Texture coordinates: 5\n"
