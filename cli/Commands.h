@@ -23,6 +23,8 @@ struct ImportOptions {
   bool clockwise = false;
   bool noReverseV = false;
   bool reverseU = false;
+  int64_t maxFaces = 0;
+  bool noReduce = false;
 };
 void AddImportOptions(CLI::App& command, ImportOptions& options);
 TImportOptions ToImportOptions(const ImportOptions& options);

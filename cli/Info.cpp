@@ -36,6 +36,14 @@ Json DescribeMaterial(const TMaterial& m) {
           {"textureSize", map.Loaded ? Json{map.Width, map.Height} : Json()}};
 }
 
+// The words of the file dialogs for the reader that took the file; another
+// spelling of a format (.txt) goes by the format's own name.
+std::string FormatName(const std::string& file) {
+  const TFormatEntry* entry = FormatTable::FindFile(file, OpenableKinds);
+  if (!entry) return FormatTable::Entry(TFormatKind::ModelInput, TFormat::ObjText).Description;
+  return entry->Alias ? FormatTable::Entry(entry->Kind, entry->Format).Description : entry->Description;
+}
+
 Json Describe(const std::string& file, const T3DScene& scene, const std::vector<std::string>& warnings) {
   int32_t faces = 0, lines = 0, maxFaceVertices = 0;
   for (int32_t e = 0; e < scene.ElementCount; ++e) {
@@ -63,7 +71,8 @@ Json Describe(const std::string& file, const T3DScene& scene, const std::vector<
           {"materials", materials},
           {"groups", groups},
           {"warnings", Json(warnings)},
-          {"optimized", scene.Optimized}};
+          {"optimized", scene.Optimized},
+          {"format", FormatName(file)}};
 }
 
 std::string Point(const Json& p) {
@@ -98,6 +107,7 @@ void PrintMaterials(const Json& materials) {
 // The warnings are report lines and have been printed on standard error.
 void PrintText(const Json& info) {
   std::cout << "File: " << info["file"].get<std::string>() << '\n'
+            << "Format: " << info["format"].get<std::string>() << '\n'
             << "Vertices: " << info["vertices"] << '\n'
             << "Normals: " << info["normals"] << '\n'
             << "Texture coordinates: " << info["texcoords"] << '\n'
@@ -131,9 +141,8 @@ int RunInfo(const InfoOptions& options) {
 
 Action Setup(CLI::App& app) {
   auto options = std::make_shared<InfoOptions>();
-  const std::string openable = FormatTable::ExtensionList(OpenableKinds);
-  CLI::App* command = app.add_subcommand(
-      "info", "Load an " + openable + " and print its counts, bounding box, groups, materials and warnings");
+  CLI::App* command =
+      app.add_subcommand("info", "Load a model and print its format, counts, bounding box, groups, materials and warnings");
   AddModelFile(*command, options->file);
   command->add_flag("--json", options->json, "Print one JSON object");
   command->add_flag("--optimized", options->optimized, "Run the vertex optimizer before counting");

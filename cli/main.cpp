@@ -27,6 +27,9 @@ void AddImportOptions(CLI::App& command, ImportOptions& options) {
   command.add_flag("--clockwise", options.clockwise, "Faces are written clockwise (vertex order 1)");
   command.add_flag("--no-reverse-v", options.noReverseV, "Keep texture v as written (no 1 - v flip)");
   command.add_flag("--reverse-u", options.reverseU, "Flip texture u (1 - u)");
+  command.add_option("--max-faces", options.maxFaces, "Reduce a model of more faces to N (default: the scene's 5000)")
+      ->check(CLI::PositiveNumber);
+  command.add_flag("--no-reduce", options.noReduce, "Refuse a model over the scene's capacity instead of reducing it");
 }
 
 void AddModelFile(CLI::App& command, std::string& file) {
@@ -54,6 +57,8 @@ TImportOptions ToImportOptions(const ImportOptions& options) {
   import.VertexOrder = options.clockwise ? 1 : 2;
   import.ReverseV = !options.noReverseV;
   import.ReverseU = options.reverseU;
+  import.MaxFaces = options.maxFaces;
+  import.Reduce = !options.noReduce;
   return import;
 }
 

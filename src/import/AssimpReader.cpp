@@ -12,6 +12,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include "import/TextureLoader.h"
 #include "import/Tokenizer.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
@@ -25,15 +26,6 @@ class EAssimpScene : public Exception {
 public:
   using Exception::Exception;
 };
-
-// Reads a texture file named as written in the model. External textures
-// have one way in: this function.
-bool LoadExternalTexture(const std::string& folder, const std::string& name, TBitmap24& bitmap) {
-  const std::string native = FileSystem::NativePath(name);
-  std::vector<uint8_t> bytes;
-  const std::string path = !native.empty() && native.front() == '/' ? native : folder + native;
-  return FileSystem::ReadFile(path, bytes) && ImageFile::Decode(bytes.data(), bytes.size(), bitmap);
-}
 
 // Uncompressed embedded texels: blue, green, red, alpha, top row first.
 bool DecodeTexels(const aiTexture& texture, TBitmap24& bitmap) {
@@ -251,16 +243,26 @@ private:
   void LoadMap(const std::string& name, TMaterial& material) {
     TMmapK& map = material.MapKd;
     map.FileName = name;
+    if (const aiTexture* embedded = EmbeddedTexture(scene_, name)) {
+      LoadEmbedded(*embedded, material);
+    } else if (!textures_.LoadMap(map, {folder_})) {
+      read_.Warnings.push_back("texture \"" + name + "\" of material \"" + material.Name +
+                               "\" not loaded: " + textures_.Reason(name));
+    }
+  }
+
+  void LoadEmbedded(const aiTexture& embedded, TMaterial& material) {
+    TMmapK& map = material.MapKd;
     map.Bitmap = std::make_unique<TBitmap24>();
-    const aiTexture* embedded = EmbeddedTexture(scene_, name);
-    map.Loaded = embedded ? DecodeEmbedded(*embedded, *map.Bitmap) : LoadExternalTexture(folder_, name, *map.Bitmap);
+    map.Loaded = DecodeEmbedded(embedded, *map.Bitmap);
     if (map.Loaded) {
       map.Width = map.Bitmap->Width();
       map.Height = map.Bitmap->Height();
       return;
     }
     map.Bitmap.reset();
-    read_.Warnings.push_back("texture \"" + name + "\" of material \"" + material.Name + "\" not loaded");
+    read_.Warnings.push_back("embedded texture \"" + map.FileName + "\" of material \"" + material.Name +
+                             "\" not loaded: it cannot be decoded");
   }
 
   void AddWarnings() {
@@ -274,6 +276,8 @@ private:
   const std::string& folder_;
   const TImportOptions& options_;
   TMeshRead& read_;
+  // External pictures by the rules of the OBJ path, each file decoded once.
+  TTextureLoader textures_;
   // The mesh's material of each scene material, made when a mesh first uses it.
   std::vector<int32_t> materials_;
   int64_t droppedPoints_ = 0;

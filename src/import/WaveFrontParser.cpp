@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <utility>
 
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
+#include "process/MeshToScene.h"
+#include "scene/Mesh.h"
 #include "scene/Structure3D.h"
 
 namespace {
@@ -35,7 +38,31 @@ TObjParser::TObjParser() : TTokenizer(ObjSyntax), ResolveLibrary(LibraryBesideMo
 }
 
 bool TObjParser::ParseFile(const std::string& fileName, T3DScene& scene) {
+  mesh_ = nullptr;
+  return Parse(fileName, scene);
+}
+
+bool TObjParser::ParseFile(const std::string& fileName, T3DScene& scene, TMesh& mesh) {
+  mesh_ = &mesh;
+  const bool ok = Parse(fileName, scene);
+  if (ok) MoveLibraryIntoMesh();
+  mesh_ = nullptr;
+  scene.Clear();
+  return ok;
+}
+
+// Materials and groups were built in the scene as a scene reading builds
+// them; the mesh takes them over.
+void TObjParser::MoveLibraryIntoMesh() {
+  TMesh library = SceneToMesh(*Scene);
+  mesh_->Materials = std::move(library.Materials);
+  mesh_->Groups = std::move(library.Groups);
+  mesh_->IndexCorners();
+}
+
+bool TObjParser::Parse(const std::string& fileName, T3DScene& scene) {
   Scene = &scene;
+  CapacityExceeded = false;
   bool ok = false;
   try {
     ZeroBox(scene);
@@ -58,6 +85,9 @@ bool TObjParser::ParseFile(const std::string& fileName, T3DScene& scene) {
       }
     }
     ok = true;
+  } catch (const ELoaderError& e) {
+    ErrorMessage = e.what();
+    CapacityExceeded = true;
   } catch (const std::exception& e) {
     ErrorMessage = e.what();
   } catch (...) {
@@ -77,7 +107,7 @@ bool TObjParser::ParseFile(const std::string& fileName, T3DScene& scene) {
 void TObjParser::ReadText() {
   Rewind();
   Warnings.clear();
-  ZeroBox(*Scene);
+  ClearModel();
   Scene->Clear();
   elementMarks_.clear();
   objects_.clear();
@@ -90,6 +120,65 @@ void TObjParser::ReadText() {
   while (TokenType != tkEndOfFile) ParseStatement();
   Finish();
   WarnAboutText(found_, fileName_, "OBJ statement", Warnings);
+}
+
+// ---- the model filled ----
+
+// A reading into a mesh is the rare one: the branch costs the scene's
+// reading nothing measurable.
+void TObjParser::AddVertex(const T3DVector& v) {
+  if (mesh_) [[unlikely]]
+    return mesh_->Positions.push_back(v);
+  Scene->AddVertex(v);
+  Scene->ExtendBoundingBox(v);
+}
+
+void TObjParser::AddNormal(const T3DVector& v) {
+  if (mesh_) [[unlikely]]
+    return mesh_->Normals.push_back(v);
+  Scene->AddNormal(v);
+}
+
+void TObjParser::AddTexCoord(const T3DVector& v) {
+  if (mesh_) [[unlikely]]
+    return mesh_->TexCoords.push_back(v);
+  Scene->AddTexCoord(v);
+}
+
+void TObjParser::AddParamVertex(const T3DVector& v) {
+  if (mesh_) [[unlikely]]
+    return mesh_->ParamVertices.push_back(v);
+  Scene->AddParamVertex(v);
+}
+
+int32_t TObjParser::VertexTotal() const {
+  return mesh_ ? static_cast<int32_t>(mesh_->Positions.size()) : Scene->VertexCount;
+}
+
+int32_t TObjParser::TexCoordTotal() const {
+  return mesh_ ? static_cast<int32_t>(mesh_->TexCoords.size()) : Scene->TexCoordCount;
+}
+
+int32_t TObjParser::NormalTotal() const {
+  return mesh_ ? static_cast<int32_t>(mesh_->Normals.size()) : Scene->NormalCount;
+}
+
+int32_t TObjParser::ElementTotal() const { return mesh_ ? mesh_->ElementCount() : Scene->ElementCount; }
+
+// A group of the scene holds no more than the scene's elements; a mesh's
+// groups hold them all, so the list grows past that bound here.
+void TObjParser::AddToCurrentGroup(int32_t element) {
+  TGroup& group = *Scene->MainGroup.CurrentGroup;
+  if (mesh_)
+    group.ElementIndexes.push_back(element);
+  else
+    group.AddElementIndex(element);
+}
+
+// The entries and elements read so far; the scene's materials stay.
+void TObjParser::ClearModel() {
+  ZeroBox(*Scene);
+  if (mesh_) *mesh_ = TMesh();
 }
 
 void TObjParser::ParseStatement() {
@@ -148,11 +237,7 @@ bool TObjParser::ReadNumbers(const std::array<double, Most>& defaults, int least
 
 void TObjParser::ReadVertex() {
   double k[4];
-  const auto add = [this](const auto& k) {
-    const T3DVector v{k[0], k[1], k[2], k[3]};
-    Scene->AddVertex(v);
-    Scene->ExtendBoundingBox(v);
-  };
+  const auto add = [this](const auto& k) { AddVertex({k[0], k[1], k[2], k[3]}); };
   if (ReadNumbers<4>({0, 0, 0, 1.0}, 3, "V", add, k)) return;
   const int32_t mark = ReadPosition();
   if (!tolerant_ || !ColouredVertex(k)) Fail("Vertex Definition Error at line: ", mark);
@@ -163,16 +248,14 @@ bool TObjParser::ColouredVertex(const double* k) {
   if (TokenType != tkNumber) return false;
   double colour[3];
   if (TTokenizer::ReadNumbers(colour, 3) != 2 || TokenType == tkNumber) return false;
-  const T3DVector v{k[0], k[1], k[2], 1.0};
-  Scene->AddVertex(v);
-  Scene->ExtendBoundingBox(v);
+  AddVertex({k[0], k[1], k[2], 1.0});
   ++colouredVertices_;
   return true;
 }
 
 void TObjParser::ReadNormal() {
   double k[3];
-  const auto add = [this](const auto& k) { Scene->AddNormal({k[0], k[1], k[2], 0}); };
+  const auto add = [this](const auto& k) { AddNormal({k[0], k[1], k[2], 0}); };
   if (!ReadNumbers<3>({0, 0, 0}, 3, "VN", add, k)) Fail("Vertex Normal Definition Error at line: ", ReadPosition());
 }
 
@@ -181,14 +264,14 @@ void TObjParser::ReadNormal() {
 void TObjParser::ReadTexCoord() {
   double k[3];
   const auto add = [this](const auto& k) {
-    Scene->AddTexCoord({ReverseU ? 1 - k[0] : k[0], ReverseV ? 1 - k[1] : k[1], 0, k[2]});
+    AddTexCoord({ReverseU ? 1 - k[0] : k[0], ReverseV ? 1 - k[1] : k[1], 0, k[2]});
   };
   if (!ReadNumbers<3>({0, 0, 0}, 1, "VT", add, k)) Fail("Vertex Texture Definition Error at line: ", ReadPosition());
 }
 
 void TObjParser::ReadParamVertex() {
   double k[3];
-  const auto add = [this](const auto& k) { Scene->AddParamVertex({k[0], k[1], 0, k[2]}); };
+  const auto add = [this](const auto& k) { AddParamVertex({k[0], k[1], 0, k[2]}); };
   if (!ReadNumbers<3>({0, 0, 1.0}, 1, "VP", add, k))
     Fail("Vertex Parameter Space Definition Error at line: ", ReadPosition());
 }
@@ -242,7 +325,7 @@ void TObjParser::ReadLibrary(const std::string& path, const std::string& written
   // The library cleared the scene, and with it every element and vertex read so far.
   elementMarks_.clear();
   objects_.clear();
-  ZeroBox(*Scene);
+  ClearModel();
   countFrom_ = ReadPosition();
   libraryRead_ = true;
   SetCurrentMaterial(selectedMaterial_);
@@ -310,7 +393,7 @@ void TObjParser::Object() {
     NextToken();
     if (TokenType == tkName) name = TokenText();
   }
-  if (!name.empty()) objects_.push_back({Scene->ElementCount, std::move(name)});
+  if (!name.empty()) objects_.push_back({ElementTotal(), std::move(name)});
 }
 
 // The group tree that "g" statements in the places of the "o" ones would build.
@@ -318,10 +401,11 @@ void TObjParser::GroupByObjects() {
   TMainGroup& groups = Scene->MainGroup;
   groups.Clear();
   size_t next = 0;
-  for (int32_t e = 0; e <= Scene->ElementCount; ++e) {
+  const int32_t count = ElementTotal();
+  for (int32_t e = 0; e <= count; ++e) {
     for (; next < objects_.size() && objects_[next].firstElement <= e; ++next)
       groups.SelectGroup(true, objects_[next].name);
-    if (e < Scene->ElementCount) groups.CurrentGroup->AddElementIndex(e);
+    if (e < count) AddToCurrentGroup(e);
   }
 }
 
@@ -329,6 +413,8 @@ void TObjParser::GroupByObjects() {
 
 void TObjParser::Element(uint8_t kind) {
   const int32_t mark = ReadPosition();
+  if (mesh_) [[unlikely]]
+    return MeshElement(kind, mark);
   try {
     Scene->AddElement(kind);
   } catch (const ELoaderError& e) {
@@ -357,6 +443,29 @@ void TObjParser::Element(uint8_t kind) {
   element.MaterialIndex = CurrentMaterialIndex;
 }
 
+// An element of any number of corners, in the mesh's shape.
+void TObjParser::MeshElement(uint8_t kind, int32_t mark) {
+  AddToCurrentGroup(mesh_->ElementCount());
+  elementMarks_.push_back(mark);
+  NextToken();
+  int32_t v, t = -1, n = -1;
+  const TVertexForm form = FirstElementVertex(v, t, n, mark);
+  // An index that names no entry may come out as NoIndex; it is kept out of
+  // range so that the check after the text still sees it.
+  const auto named = [](bool present, int32_t index) {
+    if (!present) return TMeshCorner::NoIndex;
+    return index == TMeshCorner::NoIndex ? std::numeric_limits<int32_t>::min() : index;
+  };
+  const auto add = [&] { mesh_->Corners.push_back({named(true, v), named(form.texCoord, t), named(form.normal, n)}); };
+  int32_t corners = 1;
+  add();
+  for (; TokenType == tkNumber; ++corners) {
+    ReadElementVertex(form, v, t, n, mark);
+    add();
+  }
+  mesh_->AddElement(kind, corners, CurrentMaterialIndex);
+}
+
 void TObjParser::ElementsFull(const ELoaderError& e) const {
   const int64_t count = CountStatements(countFrom_, "F") + CountStatements(countFrom_, "L");
   throw ELoaderError(CapacityReached(e.what(), count, MaxElements));
@@ -369,16 +478,16 @@ TObjParser::TVertexForm TObjParser::FirstElementVertex(int32_t& v, int32_t& t, i
   if (TokenType != tkNumber) Fail(FaceError, mark);
   double parts[3];
   const int32_t count = ReadJoinedNumbers(parts, 3, '/');
-  v = FileIndex(parts[0], Scene->VertexCount);
-  if (count >= 2) t = FileIndex(parts[1], Scene->TexCoordCount);
+  v = FileIndex(parts[0], VertexTotal());
+  if (count >= 2) t = FileIndex(parts[1], TexCoordTotal());
   if (count == 3) {
-    n = FileIndex(parts[2], Scene->NormalCount);
+    n = FileIndex(parts[2], NormalTotal());
     return {true, true};
   }
   // A slash that came where the texture index belongs: v//vn.
   if (count == 1 && TokenType == '/') {
     NextToken();
-    n = ExpectIndex(Scene->NormalCount, mark);
+    n = ExpectIndex(NormalTotal(), mark);
     return {false, true};
   }
   if (TokenType != tkNumber) Fail(FaceError, mark);
@@ -390,13 +499,13 @@ void TObjParser::ReadElementVertex(TVertexForm form, int32_t& v, int32_t& t, int
   double parts[3];
   const int32_t wanted = form.texCoord ? (form.normal ? 3 : 2) : 1;
   if (ReadJoinedNumbers(parts, wanted, '/') != wanted) Fail(FaceError, mark);
-  v = FileIndex(parts[0], Scene->VertexCount);
-  if (form.texCoord) t = FileIndex(parts[1], Scene->TexCoordCount);
-  if (form.texCoord && form.normal) n = FileIndex(parts[2], Scene->NormalCount);
+  v = FileIndex(parts[0], VertexTotal());
+  if (form.texCoord) t = FileIndex(parts[1], TexCoordTotal());
+  if (form.texCoord && form.normal) n = FileIndex(parts[2], NormalTotal());
   if (form.normal && !form.texCoord) {
     ExpectSlash(mark);
     ExpectSlash(mark);
-    n = ExpectIndex(Scene->NormalCount, mark);
+    n = ExpectIndex(NormalTotal(), mark);
   }
 }
 
@@ -442,9 +551,23 @@ void FetchNormalVertices(const TElement& element, const T3DScene& scene) {
 }
 }  // namespace
 
+void TObjParser::Finish() {
+  if (mesh_)
+    FinishMeshElements();
+  else
+    FinishElements();
+  if (VertexOrder == 1) ReverseNormals();
+  if (!groupSeen_ && !objects_.empty()) GroupByObjects();
+  if (mendedFaces_ > 0)
+    Warn("Faces that name texture coordinates or normals the file does not define are read without them: " +
+         std::to_string(mendedFaces_) + " faces.");
+  if (colouredVertices_ > 0) Warn("Vertex colours are not read: " + std::to_string(colouredVertices_) + " vertices.");
+  WarnUnknownMaterials();
+}
+
 // Each element is checked, turned round for a clockwise file and given its
 // normal in one visit.
-void TObjParser::Finish() {
+void TObjParser::FinishElements() {
   const int32_t count = Scene->ElementCount;
   for (int32_t e = 0; e < count; ++e) {
     if (e + ElementsAhead < count) FetchElement(*Scene->Elements[e + ElementsAhead]);
@@ -455,13 +578,16 @@ void TObjParser::Finish() {
     if (VertexOrder == 1) ReverseWinding(element);
     element.ComputeNormal();
   }
-  if (VertexOrder == 1) ReverseNormals();
-  if (!groupSeen_ && !objects_.empty()) GroupByObjects();
-  if (mendedFaces_ > 0)
-    Warn("Faces that name texture coordinates or normals the file does not define are read without them: " +
-         std::to_string(mendedFaces_) + " faces.");
-  if (colouredVertices_ > 0) Warn("Vertex colours are not read: " + std::to_string(colouredVertices_) + " vertices.");
-  WarnUnknownMaterials();
+}
+
+// The same checks and turns over the mesh's corners.
+void TObjParser::FinishMeshElements() {
+  mesh_->IndexCorners();
+  for (int32_t e = 0; e < mesh_->ElementCount(); ++e) {
+    CheckCorners(e, elementMarks_[e]);
+    TMeshCorner* corners = mesh_->Corners.data() + mesh_->CornerStarts()[e];
+    if (mesh_->Kinds[e] == ekFace && VertexOrder == 1) std::reverse(corners + 1, corners + mesh_->CornerCounts[e]);
+  }
 }
 
 // A name of no material of the library; without a library no name is
@@ -490,7 +616,7 @@ void TObjParser::CheckIndexes(TElement& element, int32_t mark) {
   const bool normals = !element.HasNormals || inRange(element.NormalIndexes, used, Scene->NormalCount);
   const bool vertices = inRange(element.VertexIndexes, used, Scene->VertexCount);
   if (vertices && texCoords && normals) return;
-  if (!vertices || !tolerant_) Fail(FaceError, mark);
+  MendIndexes(vertices, texCoords, normals, mark);
   if (!texCoords) {
     element.HasTexCoords = false;
     std::fill_n(element.TexCoordIndexes, used, 0);
@@ -499,7 +625,33 @@ void TObjParser::CheckIndexes(TElement& element, int32_t mark) {
     element.HasNormals = false;
     std::fill_n(element.NormalIndexes, used, 0);
   }
-  ++mendedFaces_;
+}
+
+// A corner without an entry of a kind holds NoIndex; a named index out of
+// range never does (see MeshElement).
+void TObjParser::CheckCorners(int32_t e, int32_t mark) {
+  TMeshCorner* begin = mesh_->Corners.data() + mesh_->CornerStarts()[e];
+  TMeshCorner* end = begin + mesh_->CornerCounts[e];
+  const auto inRange = [&](int32_t TMeshCorner::*index, size_t count) {
+    return std::all_of(begin, end, [&](const TMeshCorner& c) {
+      return c.*index == TMeshCorner::NoIndex || (c.*index >= 0 && static_cast<size_t>(c.*index) < count);
+    });
+  };
+  const bool texCoords = inRange(&TMeshCorner::TexCoord, mesh_->TexCoords.size());
+  const bool normals = inRange(&TMeshCorner::Normal, mesh_->Normals.size());
+  const bool vertices = inRange(&TMeshCorner::Position, mesh_->Positions.size()) &&
+                        std::none_of(begin, end, [](const TMeshCorner& c) { return c.Position < 0; });
+  if (vertices && texCoords && normals) return;
+  MendIndexes(vertices, texCoords, normals, mark);
+  for (TMeshCorner* c = begin; c != end; ++c) {
+    if (!texCoords) c->TexCoord = TMeshCorner::NoIndex;
+    if (!normals) c->Normal = TMeshCorner::NoIndex;
+  }
+}
+
+void TObjParser::MendIndexes(bool vertices, bool texCoords, bool normals, int32_t mark) {
+  if (!vertices || !tolerant_) Fail(FaceError, mark);
+  if (!texCoords || !normals) ++mendedFaces_;
 }
 
 // Clockwise files: the first vertex stays, the others run backwards, and
@@ -514,8 +666,9 @@ void TObjParser::ReverseWinding(TElement& element) {
 }
 
 void TObjParser::ReverseNormals() {
-  for (int32_t i = 0; i < Scene->NormalCount; ++i) {
-    T3DVector& normal = Scene->Normals[i];
+  T3DVector* normals = mesh_ ? mesh_->Normals.data() : Scene->Normals.data();
+  for (int32_t i = 0; i < NormalTotal(); ++i) {
+    T3DVector& normal = normals[i];
     normal.x = -normal.x;
     normal.y = -normal.y;
     normal.z = -normal.z;

@@ -16,9 +16,11 @@
 #include "import/MtlParser.h"
 #include "import/Tokenizer.h"
 #include "platform/Exception.h"
+#include "scene/MathTools.h"
 
 class T3DScene;
 class TElement;
+class TMesh;
 
 class TObjParser : private TTokenizer {
 public:
@@ -27,6 +29,11 @@ public:
   // True when the whole file was read. On false ErrorMessage says why and
   // the scene has been cleared.
   bool ParseFile(const std::string& fileName, T3DScene& scene);
+  // The same reading into `mesh`, where no capacity bounds the entries, the
+  // elements or their corners: for a file the scene refused. The library's
+  // materials pass through `scene`, which is left cleared; face normals and
+  // the bounding box are the scene's to compute when the mesh moves in.
+  bool ParseFile(const std::string& fileName, T3DScene& scene, TMesh& mesh);
   using TTokenizer::ReleaseText;
   using TTokenizer::UseAutomatonOnly;
 
@@ -35,6 +42,9 @@ public:
   std::string CurrentMaterialName = "default";
   int32_t CurrentMaterialIndex = 0;
   std::string ErrorMessage;
+  // The last failure was a capacity of the scene, which a mesh reading
+  // does not have.
+  bool CapacityExceeded = false;
   // What the last successful parse mended or could not read, its libraries'
   // included, one line each.
   std::vector<std::string> Warnings;
@@ -49,7 +59,20 @@ public:
   uint8_t VertexOrder = 2;
 
 private:
+  bool Parse(const std::string& fileName, T3DScene& scene);
   void ReadText();
+  // Where entries and elements go: the scene, or the mesh of a reading
+  // without capacity.
+  void AddVertex(const T3DVector& v);
+  void AddNormal(const T3DVector& v);
+  void AddTexCoord(const T3DVector& v);
+  void AddParamVertex(const T3DVector& v);
+  int32_t VertexTotal() const;
+  int32_t TexCoordTotal() const;
+  int32_t NormalTotal() const;
+  int32_t ElementTotal() const;
+  void AddToCurrentGroup(int32_t element);
+  void ClearModel();
   void ParseStatement();
   void ReadVertex();
   void ReadNormal();
@@ -75,6 +98,7 @@ private:
   // reading takes it, failing with `message` at its line without one.
   std::string LineNameOrToken(const char* message);
   void Element(uint8_t kind);
+  void MeshElement(uint8_t kind, int32_t mark);
   [[noreturn]] void ElementsFull(const ELoaderError& e) const;
 
   // A `mark` is a read position (ReadPosition) whose line a failure names.
@@ -91,7 +115,14 @@ private:
   void ExpectSlash(int32_t mark);
 
   void Finish();
+  void FinishElements();
+  void FinishMeshElements();
   void CheckIndexes(TElement& element, int32_t mark);
+  void CheckCorners(int32_t e, int32_t mark);
+  // Whether a face whose lists are in range as said may be read: fails at
+  // `mark` when not, counts the mend when a list is to be dropped.
+  void MendIndexes(bool vertices, bool texCoords, bool normals, int32_t mark);
+  void MoveLibraryIntoMesh();
   void WarnUnknownMaterials();
   static void ReverseWinding(TElement& element);
   void ReverseNormals();
@@ -100,6 +131,7 @@ private:
   void Warn(std::string line) { Warnings.push_back(std::move(line)); }
 
   bool tolerant_ = false;
+  TMesh* mesh_ = nullptr;
   std::string fileName_;
   // A statement this reader knows was met.
   bool found_ = false;

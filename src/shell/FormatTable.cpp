@@ -17,6 +17,25 @@ using F = TFormat;
 constexpr TFormatEntry Table[] = {
     {".obj", K::ModelInput, F::ObjText, "3D OBJ (WaveFront)"},
     {".txt", K::ModelInput, F::ObjText, "Text file", true},
+    {".gltf", K::ModelInput, F::AssimpModel, "glTF 2.0 (GL Transmission Format)"},
+    {".glb", K::ModelInput, F::AssimpModel, "glTF 2.0 binary"},
+    {".fbx", K::ModelInput, F::AssimpModel, "Autodesk FBX"},
+    {".dae", K::ModelInput, F::AssimpModel, "COLLADA"},
+    {".3ds", K::ModelInput, F::AssimpModel, "3D Studio"},
+    {".ase", K::ModelInput, F::AssimpModel, "3D Studio ASCII scene"},
+    {".ply", K::ModelInput, F::AssimpModel, "Stanford polygon file (PLY)"},
+    {".stl", K::ModelInput, F::AssimpModel, "Stereolithography (STL)"},
+    {".off", K::ModelInput, F::AssimpModel, "Object File Format (OFF)"},
+    {".x", K::ModelInput, F::AssimpModel, "DirectX model"},
+    {".lwo", K::ModelInput, F::AssimpModel, "LightWave object"},
+    {".lws", K::ModelInput, F::AssimpModel, "LightWave scene"},
+    {".ac", K::ModelInput, F::AssimpModel, "AC3D"},
+    {".ms3d", K::ModelInput, F::AssimpModel, "Milkshape 3D"},
+    {".b3d", K::ModelInput, F::AssimpModel, "Blitz3D"},
+    {".md2", K::ModelInput, F::AssimpModel, "Quake II model"},
+    {".md3", K::ModelInput, F::AssimpModel, "Quake III model"},
+    {".mdl", K::ModelInput, F::AssimpModel, "Quake model"},
+    {".3mf", K::ModelInput, F::AssimpModel, "3D Manufacturing Format"},
     {".pdb", K::ObjectStream, F::PalmDatabase, "Palm Database (*.pdb)"},
     {".bin", K::ObjectStream, F::StreamFile, "Binary file (*.bin)"},
     {".q3d", K::ObjectStream, F::SingleObject, "Binary file (*.q3d)"},
@@ -40,6 +59,14 @@ const TFormatEntry* FindLower(const std::string& extension, TFormatKinds kinds) 
     return kinds.Has(e.Kind) && extension == e.Extension;
   });
   return found == std::end(Table) ? nullptr : found;
+}
+
+// "All 3D models|*.obj;*.gltf;...", spellings of one format left out.
+std::string AllModels() {
+  std::string patterns;
+  for (const TFormatEntry& e : Table)
+    if (e.Kind == K::ModelInput && !e.Alias) patterns += (patterns.empty() ? "*" : ";*") + std::string(e.Extension);
+  return "All 3D models|" + patterns;
 }
 
 template <typename Keep>
@@ -79,7 +106,8 @@ TFormat ModelReader(const std::string& path) {
 }
 
 std::string DialogFilter(TFormatKind kind) {
-  return Filter(kind, [](const TFormatEntry&) { return true; });
+  const std::string filter = Filter(kind, [](const TFormatEntry&) { return true; });
+  return kind == K::ModelInput ? AllModels() + "|" + filter : filter;
 }
 
 std::string DialogFilter(TFormatKind kind, TFormat format) {

@@ -24,6 +24,7 @@ enum class TFormatKind {
 // The reader or writer that handles the file.
 enum class TFormat {
   ObjText,
+  AssimpModel,  // any model format the Assimp reader takes
   PackedScene,
   PalmDatabase,
   StreamFile,
@@ -84,7 +85,9 @@ const TFormatEntry& Entry(TFormatKind kind, TFormat format);
 TFormat ModelReader(const std::string& path);
 
 // "Description|*.ext|..." over the kind's entries that a dialog offers, in
-// table order; the second form keeps only the entries of one format.
+// table order; the second form keeps only the entries of one format. The
+// models' filter starts with one choice of every model extension, which is
+// the choice a user opening "a model" looks for.
 std::string DialogFilter(TFormatKind kind);
 std::string DialogFilter(TFormatKind kind, TFormat format);
 

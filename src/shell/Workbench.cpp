@@ -4,11 +4,15 @@
 #include "auxexport/FileSplitter.h"
 #include "auxexport/JavaExport.h"
 #include "export/ZO3VStreamDB.h"
+#include "import/IsolatedReader.h"
+#include "import/TextureLoader.h"
 #include "import/WaveFrontParser.h"
 #include "packed/OptimizedParser.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/MessagePump.h"
+#include "process/MeshToScene.h"
+#include "process/SceneFit.h"
 #include "process/VertexOptimizer.h"
 #include "render/Renderer.h"
 #include "render/Viewer.h"
@@ -44,7 +48,9 @@ void ReportMissingTextures(const T3DScene& scene, const TTextureLoader& textures
     const std::pair<const char*, const TMmapK*> maps[] = {
         {"map_Ka", &m.MapKa}, {"map_Kd", &m.MapKd}, {"map_Ks", &m.MapKs}, {"map_Ns", &m.MapNs}, {"map_d", &m.MapD}};
     for (const auto& [keyword, map] : maps) {
-      if (map->FileName.empty() || map->Loaded) continue;
+      // A loader without a reason did not read the picture: the reader
+      // that did has said why.
+      if (map->FileName.empty() || map->Loaded || textures.Reason(map->FileName).empty()) continue;
       report.Add(TLineKind::Warning, "WARNING: Texture \"" + map->FileName + "\" (" + keyword + " of material \"" +
                                          m.Name + "\") not loaded: " + textures.Reason(map->FileName) + ".");
     }
@@ -104,6 +110,9 @@ TWorkbench::TWorkbench(Report& report, TDialogs dialogs, std::string configFile)
   exporter_ = std::make_unique<TQV3DStreamDB>();
   ConnectExporterEvents();
   optimizedParser_ = std::make_unique<TOptimizedParser>();
+  childTextures_ = std::make_unique<TTextureLoader>();
+  texturesOnView_ = &objParser_->MaterialParser.Textures;
+  ReaderProgram = IsolatedReader::ProgramBesideExecutable();
 }
 
 TWorkbench::~TWorkbench() = default;
@@ -235,9 +244,7 @@ void TWorkbench::ChangeRecentFiles(const std::function<void(TRecentFiles&)>& cha
 
 // ---- loading ----
 
-const TTextureLoader& TWorkbench::LoadedTextures() const {
-  return packedOnView_ ? optimizedParser_->Textures : objParser_->MaterialParser.Textures;
-}
+const TTextureLoader& TWorkbench::LoadedTextures() const { return *texturesOnView_; }
 
 void TWorkbench::ChooseAndOpenModel() {
   if (std::optional<std::string> fileName = ChooseFile(OpenDialogOBJ)) Open(*fileName);
@@ -250,12 +257,18 @@ bool TWorkbench::Open(std::string fileName) {
 
 bool TWorkbench::OpenRecentFile(std::string caption) { return OpenModel(std::move(caption)); }
 
+TImportOptions TWorkbench::ImportOptions() const {
+  return {objParser_->ReverseV, objParser_->ReverseU, objParser_->VertexOrder, maxFaces_, reduce_};
+}
+
 bool TWorkbench::OpenModel(std::string fileName) {
-  TImportOptions options{objParser_->ReverseV, objParser_->ReverseU, objParser_->VertexOrder};
+  TImportOptions options = ImportOptions();
   if (!dialogs_.ImportOptions || !dialogs_.ImportOptions(options)) return false;
   objParser_->ReverseV = options.ReverseV;
   objParser_->ReverseU = options.ReverseU;
   objParser_->VertexOrder = options.VertexOrder;
+  maxFaces_ = options.MaxFaces;
+  reduce_ = options.Reduce;
 
   ChangeRecentFiles([&](TRecentFiles& list) { list.ConfigAddRecentFile(fileName, true); });
   if (!FileSystem::FileExists(fileName)) {
@@ -265,20 +278,20 @@ bool TWorkbench::OpenModel(std::string fileName) {
   }
 
   BeginLoad(fileName);
-  packedOnView_ = false;
-  const bool loaded = objParser_->ParseFile(fileName, *scene_);
+  std::string error;
+  const bool loaded = ReadModel(fileName, error);
   if (loaded) {
     objParser_->ReleaseText();
     ShowLoadedScene(fileName);
     report_.Add("Parsing file complete.");
-    ReportParserWarnings();
+    for (const auto& [kind, line] : loadNotes_) report_.Add(kind, line);
     if (scene_->HasTexCoordsBelowZero()) report_.Add(TLineKind::Warning, "WARNING: Some Vt are < 0.");
     if (scene_->HasTexCoordsAboveOne()) report_.Add(TLineKind::Warning, "WARNING: Some Vt are > 1.");
     ReportMissingTextures(*scene_, LoadedTextures(), report_);
   } else {
     scene_->Clear();
     ClearTree();
-    Show(TMessageKind::Error, "Parse Error: \r\n" + objParser_->ErrorMessage);
+    Show(TMessageKind::Error, "Parse Error: \r\n" + error);
     SetFileLabel("none");
   }
   SetStatus("Ready");
@@ -291,8 +304,61 @@ std::string TWorkbench::MissingFileMessage(const std::string& fileName) const {
   return configFile_.empty() ? missing : missing + "\n\rIts reference will be removed from the recent list.";
 }
 
-void TWorkbench::ReportParserWarnings() {
-  for (const std::string& warning : objParser_->Warnings) report_.Add(TLineKind::Warning, "WARNING: " + warning);
+void TWorkbench::NoteWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) loadNotes_.emplace_back(TLineKind::Warning, "WARNING: " + warning);
+}
+
+bool TWorkbench::ReadModel(const std::string& fileName, std::string& error) {
+  loadNotes_.clear();
+  const bool assimp = FormatTable::ModelReader(fileName) == TFormat::AssimpModel;
+  texturesOnView_ = assimp ? childTextures_.get() : &objParser_->MaterialParser.Textures;
+  return assimp ? ReadAssimpModel(fileName, error) : ReadObjModel(fileName, error);
+}
+
+// A file the scene holds loads as it always did; one it refuses for a
+// capacity is read again without one and fitted, or refused by the fit with
+// the model's figures when the user keeps reduction off.
+bool TWorkbench::ReadObjModel(const std::string& fileName, std::string& error) {
+  if (objParser_->ParseFile(fileName, *scene_)) {
+    NoteWarnings(objParser_->Warnings);
+    if (maxFaces_ <= 0 || scene_->ElementCount <= maxFaces_) return true;
+    TMesh mesh = SceneToMesh(*scene_);
+    return FitIntoScene(mesh, error);
+  }
+  error = objParser_->ErrorMessage;
+  if (!objParser_->CapacityExceeded) return false;
+  TMesh mesh;
+  if (!objParser_->ParseFile(fileName, *scene_, mesh)) {
+    error = objParser_->ErrorMessage;
+    return false;
+  }
+  NoteWarnings(objParser_->Warnings);
+  return FitIntoScene(mesh, error);
+}
+
+bool TWorkbench::ReadAssimpModel(const std::string& fileName, std::string& error) {
+  childTextures_->Clear();
+  TMeshRead read;
+  if (!IsolatedReader::TReader(ReaderProgram).Read(fileName, ImportOptions(), read, error)) return false;
+  NoteWarnings(read.Warnings);
+  return FitIntoScene(read.Mesh, error);
+}
+
+bool TWorkbench::FitIntoScene(TMesh& mesh, std::string& error) {
+  const TSceneFitOptions options{maxFaces_ > 0 ? maxFaces_ : int64_t{MaxElements}, reduce_};
+  try {
+    for (const TFitNote& note : FitMeshToScene(mesh, options)) {
+      if (note.Kind == TFitNote::Warning)
+        loadNotes_.emplace_back(TLineKind::Warning, "WARNING: " + note.Text);
+      else
+        loadNotes_.emplace_back(TLineKind::Report, note.Text);
+    }
+    MoveMeshToScene(mesh, *scene_);
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
 }
 
 void TWorkbench::BeginLoad(const std::string& fileName) {
@@ -320,12 +386,11 @@ void TWorkbench::ChooseAndLoadPacked() {
 
 bool TWorkbench::LoadPacked(const std::string& fileName) {
   BeginLoad(fileName);
-  packedOnView_ = true;
+  texturesOnView_ = &optimizedParser_->Textures;
   const bool loaded = optimizedParser_->LoadFromFile(fileName, *scene_);
   if (loaded) {
     ShowLoadedScene(fileName);
     report_.Add("Parsing file complete.");
-    ReportParserWarnings();
     ReportMissingTextures(*scene_, LoadedTextures(), report_);
   } else {
     scene_->Clear();

@@ -29,6 +29,7 @@
 #include "shell/SceneTree.h"
 
 class T3DScene;
+class TMesh;
 class TBitmap24;
 class TObjParser;
 class TOptimizedParser;
@@ -203,6 +204,9 @@ public:
   TPackList& PackList() { return packList_; }
   TPackFields& PackFields() { return packFields_; }
   const std::string& ConfigFile() const { return configFile_; }
+  // The command-line program whose hidden reader mode reads the models
+  // Assimp takes, in a child process; the window's is beside it.
+  std::string ReaderProgram;
 
 private:
   struct TExportFlow;
@@ -228,7 +232,15 @@ private:
   // The steps a load shares before and after its reader.
   void BeginLoad(const std::string& fileName);
   std::string MissingFileMessage(const std::string& fileName) const;
-  void ReportParserWarnings();
+  // A reader's warnings as the load's report will show them.
+  void NoteWarnings(const std::vector<std::string>& warnings);
+  // The model read into the scene by its format's reader, fitted to the
+  // scene where it exceeds it; false with `error` to show.
+  bool ReadModel(const std::string& fileName, std::string& error);
+  bool ReadObjModel(const std::string& fileName, std::string& error);
+  bool ReadAssimpModel(const std::string& fileName, std::string& error);
+  bool FitIntoScene(TMesh& mesh, std::string& error);
+  TImportOptions ImportOptions() const;
   void ShowLoadedScene(const std::string& fileName);
 
   bool ExportFlow(const TExportFlow& flow);
@@ -249,13 +261,19 @@ private:
   TQVConvInfo exportSettings_;
   std::unique_ptr<TQV3DStreamDB> exporter_;
   std::unique_ptr<TOptimizedParser> optimizedParser_;
-  // The reader of the model on view, whose texture loader LoadedTextures
-  // answers with.
-  bool packedOnView_ = false;
+  // The texture loader of the reader of the model on view. The Assimp
+  // reader loads its pictures in its child and says itself which failed.
+  const TTextureLoader* texturesOnView_ = nullptr;
+  std::unique_ptr<TTextureLoader> childTextures_;
 
   TPackList packList_;
   TPackFields packFields_;
   std::string javaRenderClassName_;
+  // The import options the parser does not keep.
+  int64_t maxFaces_ = 0;
+  bool reduce_ = true;
+  // The report lines of a model's reader and of its fit to the scene.
+  std::vector<std::pair<TLineKind, std::string>> loadNotes_;
 
   std::string status_ = "Ready";
   std::string fileLabel_ = "none";

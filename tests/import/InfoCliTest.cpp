@@ -24,6 +24,7 @@ TEST(InfoCommand, DescribesAnExportedModel) {
       "Parsing file \"" + Fixtures + "house.obj\"...\n"
       "Parsing file complete.\n"
       "File: " + Fixtures + "house.obj\n"
+      "Format: 3D OBJ (WaveFront)\n"
       "Vertices: 12\n"
       "Normals: 6\n"
       "Texture coordinates: 5\n"

@@ -1,7 +1,10 @@
 // The format table: lookups by file name without case, the reader a load
 // takes, the dialog filters exactly as the window has always shown them,
 // and the lists that help texts name.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cctype>
 #include <optional>
@@ -78,11 +81,24 @@ TEST(FormatTable, ExtensionsAreFoundAsTyped) {
 
 // A start file or a recent file may have any name: what the table does not
 // know is OBJ text, as before the table.
-TEST(FormatTable, ALoadReadsAPackedSceneByItsExtensionAndAnythingElseAsObj) {
+TEST(FormatTable, ALoadReadsByExtensionAndAnythingElseAsObj) {
   EXPECT_EQ(FormatTable::ModelReader("/m/scene.p3d"), F::PackedScene);
   EXPECT_EQ(FormatTable::ModelReader("/m/SCENE.P3D"), F::PackedScene);
-  for (const char* path : {"/m/model.obj", "/m/model.txt", "/m/model.dae", "/m/model", "/m.p3d/model"})
+  for (const char* path : {"/m/model.dae", "/m/MODEL.GLB", "/m/model.gltf", "/m/model.x"})
+    EXPECT_EQ(FormatTable::ModelReader(path), F::AssimpModel) << path;
+  for (const char* path : {"/m/model.obj", "/m/model.txt", "/m/model.dat", "/m/model", "/m.p3d/model", "/m/x"})
     EXPECT_EQ(FormatTable::ModelReader(path), F::ObjText) << path;
+}
+
+// Each extension once, so a drop or a dispatch has one reader for it.
+TEST(FormatTable, ModelExtensionsAreListedOnce) {
+  std::vector<std::string> seen;
+  for (const TFormatEntry& e : FormatTable::Entries()) {
+    if (e.Kind != K::ModelInput) continue;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), e.Extension), 0) << e.Extension;
+    EXPECT_NE(std::string(e.Description), "") << e.Extension;
+    seen.emplace_back(e.Extension);
+  }
 }
 
 // The window's dialogs show these filters; a user knows them by these words.
@@ -91,7 +107,6 @@ TEST(FormatTable, DialogFiltersAreTheWindowsOwn) {
     std::string built;
     std::string expected;
   } cases[] = {
-      {FormatTable::DialogFilter(K::ModelInput), "3D OBJ (WaveFront)|*.obj|Text file|*.txt"},
       {FormatTable::DialogFilter(K::PackedScene), "Packed 3D object file|*.p3d"},
       {FormatTable::DialogFilter(K::Picture), "Windows Bitmap (*.bmp)|*.bmp|JPEG (*.jpg)|*.jpg"},
       {FormatTable::DialogFilter(K::JavaSource), "Java file (*.java)|*.java"},
@@ -106,10 +121,21 @@ TEST(FormatTable, DialogFiltersAreTheWindowsOwn) {
   for (const auto& c : cases) EXPECT_EQ(c.built, c.expected);
 }
 
+// The models' filter offers every model first, then the OBJ choices in
+// their own words, then each other format.
+TEST(FormatTable, TheModelFilterOffersAllModelsFirst) {
+  const std::string filter = FormatTable::DialogFilter(K::ModelInput);
+  EXPECT_THAT(filter, testing::StartsWith("All 3D models|*.obj;*.gltf;*.glb;*.fbx;*.dae;"));
+  EXPECT_THAT(filter, testing::HasSubstr(";*.3mf|3D OBJ (WaveFront)|*.obj|Text file|*.txt|"
+                                         "glTF 2.0 (GL Transmission Format)|*.gltf|"));
+  EXPECT_THAT(filter, testing::Not(testing::HasSubstr("*.txt;")));
+}
+
 // Help names each format once: another spelling of one (.txt, .jpeg) is
 // accepted, not named.
 TEST(FormatTable, HelpNamesEachFormatOnce) {
-  EXPECT_EQ(FormatTable::ExtensionList(OpenableKinds), ".obj or .p3d");
+  EXPECT_THAT(FormatTable::ExtensionList(OpenableKinds), testing::StartsWith(".obj, .gltf, .glb, .fbx"));
+  EXPECT_THAT(FormatTable::ExtensionList(OpenableKinds), testing::EndsWith(", .3mf or .p3d"));
   EXPECT_EQ(FormatTable::ExtensionList({K::Picture}), ".bmp, .jpg or .png");
   EXPECT_EQ(FormatTable::ExtensionList({K::ObjectStream, K::PackedScene}, " and "), ".pdb, .bin, .q3d and .p3d");
 }

@@ -3,6 +3,7 @@
 #include "WorkbenchSupport.h"
 #include "import/WaveFrontParser.h"
 #include "platform/IniFile.h"
+#include "shell/FormatTable.h"
 
 namespace shelltest {
 namespace {
@@ -167,7 +168,7 @@ TEST_F(WorkbenchTest, TheOpenCommandUsesTheObjDialog) {
   const std::string path = WriteTriangleWithLine();
   window.FileAnswers = {std::nullopt, path};
   W().ChooseAndOpenModel();
-  EXPECT_EQ(window.Log, Lines{"file dialog 3D OBJ (WaveFront)|*.obj|Text file|*.txt"});
+  EXPECT_EQ(window.Log, Lines{"file dialog " + FormatTable::DialogFilter(TFormatKind::ModelInput)});
   W().ChooseAndOpenModel();
   EXPECT_EQ(window.FileDialogs.at(0).Title, "Open OBJ file (WAVEFRONT)");
   EXPECT_EQ(W().FileLabel(), path);

@@ -111,6 +111,7 @@ protected:
     bench.reset();
     window = FakeWindow{};
     bench = std::make_unique<TWorkbench>(report, window.Dialogs(), ConfigFile());
+    bench->ReaderProgram = VU3D_CLI;
     window.Watch(*bench);
   }
 
