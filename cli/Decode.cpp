@@ -27,13 +27,13 @@ int RunDecode(const std::string& path) {
     std::cerr << error << '\n';
     return 1;
   }
-  std::vector<uint8_t> bytes;
-  if (!FileSystem::ReadFile(path, bytes)) {
+  const int64_t size = FileSystem::FileSize(path);
+  if (size < 0) {
     std::cerr << "Cannot read " << path << '\n';
     return 1;
   }
-  std::cout << "File: " << path << " (" << bytes.size() << " bytes)\n";
-  if (StreamDecoder::Decode(entry->Extension, std::move(bytes), std::cout, error)) return 0;
+  std::cout << "File: " << path << " (" << size << " bytes)\n";
+  if (StreamDecoder::DecodeFile(path, entry->Extension, std::cout, error)) return 0;
   std::cout.flush();
   std::cerr << "Malformed " << path << ": " << error << '\n';
   return 1;

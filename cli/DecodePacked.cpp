@@ -1,4 +1,5 @@
 // `inspect` of a .p3d: the scene the reader loads from it.
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -61,21 +62,23 @@ void PrintElements(const T3DScene& scene, uint8_t kind, std::ostream& out) {
 // extension ".p3d".
 bool DecodePackedFile(const std::string& path, std::ostream& out, std::string& error) {
   const std::string file = FileSystem::ChangeFileExt(path, ".p3d");
-  std::vector<uint8_t> bytes;
-  if (!FileSystem::ReadFile(file, bytes)) {
-    error = "Cannot read " + file;
-    return false;
-  }
   auto scene = std::make_unique<T3DScene>();
   TOptimizedParser parser;
   if (!parser.LoadFromFile(file, *scene)) {
     error = "Not a valid .p3d file: " + parser.FailureReason;
     return false;
   }
-  ByteStream header(std::move(bytes));
+  // Only the header is needed again; the reader has already checked the size.
+  std::ifstream in(file, std::ios::binary);
+  ByteStream header;
+  header.Bytes().resize(8);
+  if (!in.read(reinterpret_cast<char*>(header.Bytes().data()), 8)) {
+    error = "Cannot read " + file;
+    return false;
+  }
   const std::string magic = header.ReadString(4);
   const auto version = static_cast<int32_t>(header.ReadLE32());
-  out << "File: " << file << " (" << header.Size() << " bytes)\n"
+  out << "File: " << file << " (" << FileSystem::FileSize(file) << " bytes)\n"
       << "Magic: " << magic << ", version " << version << '\n';
   PrintMaterials(*scene, out);
   out << "Vertices: " << scene->VertexCount << '\n'

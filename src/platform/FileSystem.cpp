@@ -77,6 +77,23 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return ok;
 }
 
+TBoundedRead ReadFileAtMost(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes, uint64_t& size) {
+  bytes.clear();
+  size_t found = 0;
+  const int fd = OpenRegular(path, found);
+  size = found;
+  if (fd < 0) return TBoundedRead::Unreadable;
+  if (size > limit) {
+    ::close(fd);
+    return TBoundedRead::TooLarge;
+  }
+  bytes.resize(found);
+  size_t done = 0;
+  const bool ok = ReadAndClose(fd, bytes.data(), found, false, done);
+  bytes.resize(ok ? done : 0);
+  return ok ? TBoundedRead::Read : TBoundedRead::Unreadable;
+}
+
 bool ReadText(const std::string& path, TFileBytes& file, size_t spare) {
   file = {};
   size_t size = 0;

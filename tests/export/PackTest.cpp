@@ -16,14 +16,31 @@ using testsupport::TempDir;
 
 const std::string Hyphens(60, '-');
 
+// One triangle on the default material: 137 bytes with an empty name, one
+// more for each character of the name.
+Bytes TriangleObject(const std::string& name) {
+  Expect body;
+  body.Word(1).Word(1).Word(3);
+  for (int i = 0; i < 9; ++i) body.Double(i == 3 || i == 7 ? 1 : 0);
+  body.Word(0).Word(0).Word(1).Word(0).Word(1).Word(2);
+  for (int i = 0; i < 6; ++i) body.Word(0);
+  body.Word(0xFFFF).Double(0).Double(0).Double(1).Word(0).Word(0);
+  Expect object;
+  object.Text(name).Byte(0).Long(static_cast<uint32_t>(body.bytes.size())).Append(body.bytes);
+  return object.bytes;
+}
+
+const Bytes ObjectA = TriangleObject("");
+const Bytes ObjectB = TriangleObject(std::string(63, 'b'));
+
 class Packing : public testing::Test {
 protected:
   void SetUp() override {
     setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
     a = dir.File("a.q3d");
     b = dir.File("b.q3d");
-    testsupport::WriteBytes(a, Bytes(137, 0xA1));
-    testsupport::WriteBytes(b, Bytes(200, 0xB2));
+    testsupport::WriteBytes(a, ObjectA);
+    testsupport::WriteBytes(b, ObjectB);
     report.Add("line of an earlier command");
   }
   void TearDown() override { unsetenv("SOURCE_DATE_EPOCH"); }
@@ -52,7 +69,7 @@ Bytes PackOf(std::initializer_list<Bytes> files) {
 TEST_F(Packing, TwoObjectsIntoABinaryFile) {
   ASSERT_TRUE(exporter.PackToBin({a, b}, Settings(dir.File("pack.dat")), report));
   const std::string out = dir.File("pack.bin");
-  EXPECT_EQ(testsupport::ReadBytes(out), PackOf({Bytes(137, 0xA1), Bytes(200, 0xB2)}));
+  EXPECT_EQ(testsupport::ReadBytes(out), PackOf({ObjectA, ObjectB}));
   EXPECT_THAT(report.Lines, ElementsAre("Packing file: " + a, "Packing file: " + b,
                                         "Binary file \"" + out + "\" successfully created.", "", Hyphens,
                                         "  Database size = 343 bytes.", Hyphens));
@@ -76,7 +93,7 @@ TEST_F(Packing, TwoObjectsIntoAPalmDatabase) {
   ASSERT_EQ(view.status, 0) << view.error;
   EXPECT_EQ(view.Field("name"), "pack");
   EXPECT_EQ(view.Field("attributes"), "Stream,Bundle");
-  EXPECT_EQ(view.payload, PackOf({Bytes(137, 0xA1), Bytes(200, 0xB2)}));
+  EXPECT_EQ(view.payload, PackOf({ObjectA, ObjectB}));
   EXPECT_EQ(exporter.DataStream.Bytes(), view.payload);
 }
 
@@ -97,7 +114,7 @@ TEST_F(Packing, GivenDatabaseNameTypeAndCreator) {
 TEST_F(Packing, AFileListedTwiceIsPackedTwice) {
   ASSERT_TRUE(exporter.PackToBin({a, b, a}, Settings(dir.File("pack")), report));
   EXPECT_EQ(testsupport::ReadBytes(dir.File("pack.bin")),
-            PackOf({Bytes(137, 0xA1), Bytes(200, 0xB2), Bytes(137, 0xA1)}));
+            PackOf({ObjectA, ObjectB, ObjectA}));
 }
 
 TEST_F(Packing, AnEmptyListDoesNothing) {
@@ -142,7 +159,7 @@ TEST_F(Packing, AnEmptyFileName) {
   const bool packed = exporter.PackToBin({a}, Settings(""), report);
   std::filesystem::current_path(saved);
   EXPECT_TRUE(packed);
-  EXPECT_EQ(testsupport::ReadBytes(dir.File(".bin")), PackOf({Bytes(137, 0xA1)}));
+  EXPECT_EQ(testsupport::ReadBytes(dir.File(".bin")), PackOf({ObjectA}));
 }
 
 TEST_F(Packing, MoreThan65535FilesAreRefused) {
