@@ -534,8 +534,11 @@ bool TQV3DStreamDB::PackFiles(const std::vector<std::string>& files, bool palm) 
   std::vector<uint8_t> bytes;
   for (const std::string& path : files) {
     Add("Packing file: " + path);
-    if (!IsObjectFile(path)) return false;
-    if (palm && !FitsDatabase(static_cast<int64_t>(DataStream.Size()) + FileSystem::FileSize(path))) return false;
+    if (!IsObjectFile(path) ||
+        (palm && !FitsDatabase(static_cast<int64_t>(DataStream.Size()) + FileSystem::FileSize(path)))) {
+      DataStream.Clear();
+      return false;
+    }
     if (!FileSystem::ReadFile(path, bytes)) {
       ErrorMessage = "Cannot read " + path;
       throw EFileError(ErrorMessage);

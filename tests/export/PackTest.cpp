@@ -141,6 +141,39 @@ TEST_F(Packing, AnUnreadableFileStopsThePack) {
   EXPECT_EQ(testsupport::ReadText(dir.File("pack.bin")), "previous");
 }
 
+// Each input is decoded as an object before anything is read or written;
+// the first that does not decode is named with the decoder's reason.
+TEST_F(Packing, AFileThatIsNoObjectStopsThePackBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* reason;
+  };
+  Bytes trailing = ObjectA;
+  trailing.push_back(0);
+  const Case cases[] = {
+      {"junk", Bytes(137, 0xA1), "object name at offset 0 has no end"},
+      {"trailing", trailing, "1 bytes follow the last object at offset 137"},
+      // A pack of one object: its header reads as a name and a body size.
+      {"pack", PackOf({ObjectA}), "body of 16777216 bytes runs past the end of the file"},
+  };
+  for (const Case& c : cases) {
+    const std::string bad = dir.File(std::string(c.name) + ".q3d");
+    testsupport::WriteBytes(bad, c.bytes);
+    const std::string line = "Processus aborted: \"" + bad + "\" is not a 3D object: " + c.reason + ".";
+    for (const char* output : {"pack.pdb", "pack.bin"}) {
+      testsupport::WriteText(dir.File(output), "previous");
+      const bool pdb = std::string(output) == "pack.pdb";
+      const bool packed = pdb ? exporter.PackToPDB({a, bad, b}, Settings(dir.File("pack")), report)
+                              : exporter.PackToBin({a, bad, b}, Settings(dir.File("pack")), report);
+      EXPECT_FALSE(packed) << c.name;
+      EXPECT_THAT(report.Lines, ElementsAre("Packing file: " + a, "Packing file: " + bad, line)) << c.name;
+      EXPECT_EQ(testsupport::ReadText(dir.File(output)), "previous") << c.name;
+      EXPECT_EQ(exporter.DataStream.Size(), 0u) << c.name;
+    }
+  }
+}
+
 TEST_F(Packing, AnUnwritableOutputFails) {
   EXPECT_FALSE(exporter.PackToBin({a}, Settings(dir.File("missing/pack")), report));
   EXPECT_EQ(report.Lines.back(), "ERROR: Fail to create binary file.");
