@@ -50,15 +50,19 @@ public:
   FileSource(const std::string& path, size_t size) : in_(path, std::ios::binary), size_(size) {}
   bool IsOpen() const { return in_.is_open(); }
   size_t Size() const override { return size_; }
+  // Fields follow one another, so the file is only repositioned for a jump
+  // and otherwise read through its buffer.
   void Read(size_t offset, void* into, size_t count) override {
-    in_.seekg(static_cast<std::streamoff>(offset));
+    if (offset != next_) in_.seekg(static_cast<std::streamoff>(offset));
     if (!in_.read(static_cast<char*>(into), static_cast<std::streamsize>(count)))
       throw Malformed("the file cannot be read at offset " + std::to_string(offset));
+    next_ = offset + count;
   }
 
 private:
   std::ifstream in_;
   size_t size_;
+  size_t next_ = 0;
 };
 
 // Big-endian reads that name the field and its offset when the bytes end.

@@ -16,22 +16,8 @@ using testsupport::TempDir;
 
 const std::string Hyphens(60, '-');
 
-// One triangle on the default material: 137 bytes with an empty name, one
-// more for each character of the name.
-Bytes TriangleObject(const std::string& name) {
-  Expect body;
-  body.Word(1).Word(1).Word(3);
-  for (int i = 0; i < 9; ++i) body.Double(i == 3 || i == 7 ? 1 : 0);
-  body.Word(0).Word(0).Word(1).Word(0).Word(1).Word(2);
-  for (int i = 0; i < 6; ++i) body.Word(0);
-  body.Word(0xFFFF).Double(0).Double(0).Double(1).Word(0).Word(0);
-  Expect object;
-  object.Text(name).Byte(0).Long(static_cast<uint32_t>(body.bytes.size())).Append(body.bytes);
-  return object.bytes;
-}
-
-const Bytes ObjectA = TriangleObject("");
-const Bytes ObjectB = TriangleObject(std::string(63, 'b'));
+const Bytes ObjectA = testsupport::TriangleObject("");
+const Bytes ObjectB = testsupport::TriangleObject(std::string(63, 'b'));
 
 class Packing : public testing::Test {
 protected:

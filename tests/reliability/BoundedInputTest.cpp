@@ -54,38 +54,23 @@ void WriteSparse(const std::string& path, const std::vector<uint8_t>& head, off_
   ::close(fd);
 }
 
-// The start of an object with an empty name: one triangle when `vertices`
-// is 3, no geometry when it is 0; with `bitmapRows`, one textured material
-// whose double-density bitmap has that many rows of 10000 bytes (left to
-// follow as zeros) and no low-density one.
-std::vector<uint8_t> ObjectHead(int vertices, int bitmapRows, uint32_t bodySize) {
+// The start of an object with an empty name and no geometry, whose one
+// textured material has a double-density bitmap of `rows` rows of 10000
+// bytes (left to follow as zeros) and no low-density one.
+std::vector<uint8_t> TexturedObjectHead(int rows, uint32_t bodySize) {
   ByteStream s;
-  s.WriteU8(0);  // empty name
+  s.WriteU8(0);
   s.WriteBE32(bodySize);
-  s.WriteBE16(1);
-  s.WriteBE16(1);
-  s.WriteBE16(static_cast<uint16_t>(vertices));
-  for (int i = 0; i < vertices * 3; ++i) s.WriteBEDouble(i % 4 == 0 ? 1 : 0);
-  for (int count = 0; count < 2; ++count) s.WriteBE16(0);  // normals, texture coordinates
-  s.WriteBE16(vertices ? 1 : 0);
-  if (vertices) {
-    for (int i = 0; i < 9; ++i) s.WriteBE16(static_cast<uint16_t>(i < 3 ? i : 0));
-    s.WriteBE16(0xFFFF);
-    for (int i = 0; i < 3; ++i) s.WriteBEDouble(0);
-  }
-  s.WriteBE16(0);  // segments
-  s.WriteBE16(bitmapRows ? 1 : 0);
-  if (bitmapRows) {
-    s.WriteU8(1);
-    s.WriteBE32(16 + 10000u * static_cast<uint32_t>(bitmapRows));
-    s.WriteBE32(0);
-    s.WriteString("bm");
-    for (const int field : {2500, bitmapRows / 2, 10000}) s.WriteBE16(static_cast<uint16_t>(field));
-    s.WriteU8(16);
-    s.WriteU8(2);
-    s.WriteBE16(144);
-    s.WriteBE32(0xFFFFFFFF);
-  }
+  for (const int word : {1, 1, 0, 0, 0, 0, 0, 1}) s.WriteBE16(static_cast<uint16_t>(word));
+  s.WriteU8(1);
+  s.WriteBE32(16 + 10000u * static_cast<uint32_t>(rows));
+  s.WriteBE32(0);
+  s.WriteString("bm");
+  for (const int field : {2500, rows / 2, 10000}) s.WriteBE16(static_cast<uint16_t>(field));
+  s.WriteU8(16);
+  s.WriteU8(2);
+  s.WriteBE16(144);
+  s.WriteBE32(0xFFFFFFFF);
   return s.Bytes();
 }
 
@@ -106,9 +91,9 @@ protected:
   void SetUp() override {
     for (const char* name : {"s.p3d", "s.pdb", "s.q3d", "s.bin"}) WriteSparse(dir.File(name), {}, FourGiB);
     testsupport::WriteText(dir.File("junk.q3d"), "junk");
-    const std::vector<uint8_t> triangle = ObjectHead(3, 0, 132);
-    testsupport::WriteBytes(dir.File("good.q3d"), triangle);
-    WriteSparse(dir.File("big.q3d"), ObjectHead(0, BigRows, static_cast<uint32_t>(BigObjectSize - 5)), BigObjectSize);
+    testsupport::WriteBytes(dir.File("good.q3d"), testsupport::TriangleObject(""));
+    WriteSparse(dir.File("big.q3d"), TexturedObjectHead(BigRows, static_cast<uint32_t>(BigObjectSize - 5)),
+                BigObjectSize);
     for (const char* name : {"out.pdb", "out.bin"}) testsupport::WriteText(dir.File(name), "previous");
   }
 
