@@ -28,14 +28,14 @@ int RunDecode(const std::string& path) {
     std::cerr << error << '\n';
     return 1;
   }
-  std::vector<uint8_t> bytes;
+  FileSystem::TInputFile input;
   std::string why;
-  if (!FileSystem::ReadFile(path, bytes, &why)) {
+  if (!input.Open(path, &why)) {
     std::cerr << WithReason("Cannot read " + path, why) << '\n';
     return 1;
   }
-  std::cout << "File: " << path << " (" << bytes.size() << " bytes)\n";
-  if (StreamDecoder::Decode(entry->Extension, std::move(bytes), std::cout, error)) return 0;
+  std::cout << "File: " << path << " (" << input.Size() << " bytes)\n";
+  if (StreamDecoder::DecodeFile(path, entry->Extension, std::cout, error)) return 0;
   std::cout.flush();
   std::cerr << "Malformed " << path << ": " << error << '\n';
   return 1;

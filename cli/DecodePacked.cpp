@@ -1,4 +1,5 @@
 // `inspect` of a .p3d: the scene the reader loads from it.
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -62,9 +63,10 @@ void PrintElements(const T3DScene& scene, uint8_t kind, std::ostream& out) {
 // extension ".p3d".
 bool DecodePackedFile(const std::string& path, std::ostream& out, std::string& error) {
   const std::string file = FileSystem::ChangeFileExt(path, ".p3d");
-  std::vector<uint8_t> bytes;
+  // A file that is no regular file is refused before the reader takes it.
+  FileSystem::TInputFile input;
   std::string why;
-  if (!FileSystem::ReadFile(file, bytes, &why)) {
+  if (!input.Open(file, &why)) {
     error = WithReason("Cannot read " + file, why);
     return false;
   }
@@ -74,10 +76,16 @@ bool DecodePackedFile(const std::string& path, std::ostream& out, std::string& e
     error = "Not a valid .p3d file: " + parser.FailureReason;
     return false;
   }
-  ByteStream header(std::move(bytes));
+  // Only the header is needed again; the reader has already checked the size.
+  ByteStream header;
+  header.Bytes().resize(8);
+  if (!input.Read(header.Bytes().data(), 8, &why)) {
+    error = WithReason("Cannot read " + file, why);
+    return false;
+  }
   const std::string magic = header.ReadString(4);
   const auto version = static_cast<int32_t>(header.ReadLE32());
-  out << "File: " << file << " (" << header.Size() << " bytes)\n"
+  out << "File: " << file << " (" << input.Size() << " bytes)\n"
       << "Magic: " << magic << ", version " << version << '\n';
   PrintMaterials(*scene, out);
   out << "Vertices: " << scene->VertexCount << '\n'

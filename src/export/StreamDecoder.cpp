@@ -1,60 +1,131 @@
 #include "export/StreamDecoder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/ByteStream.h"
+#include "platform/FileSystem.h"
 #include "platform/NumberFormat.h"
 
 namespace StreamDecoder {
 namespace {
+
+// The record count is a word and each record a "DBLK" block of at most
+// 4096 bytes with its entry in the record list.
+constexpr uint64_t MaxDatabaseRecords = 65535, MaxRecordData = 4096;
+constexpr uint64_t MaxDatabaseSize = 78 + MaxDatabaseRecords * (8 + 8 + MaxRecordData);
 
 class Malformed : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
 
+// Where the bytes come from: memory, or a file read field by field, so that
+// decoding a large file costs what is decoded of it, not its size.
+class Source {
+public:
+  virtual ~Source() = default;
+  virtual size_t Size() const = 0;
+  // `count` bytes at `offset`, all within Size().
+  virtual void Read(size_t offset, void* into, size_t count) = 0;
+};
+
+class MemorySource : public Source {
+public:
+  explicit MemorySource(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  size_t Size() const override { return bytes_.size(); }
+  void Read(size_t offset, void* into, size_t count) override {
+    if (count) std::memcpy(into, bytes_.data() + offset, count);
+  }
+
+private:
+  std::vector<uint8_t> bytes_;
+};
+
+class FileSource : public Source {
+public:
+  FileSource(const std::string& path, size_t size) : in_(path, std::ios::binary), size_(size) {}
+  bool IsOpen() const { return in_.is_open(); }
+  size_t Size() const override { return size_; }
+  // Fields follow one another, so the file is only repositioned for a jump
+  // and otherwise read through its buffer.
+  void Read(size_t offset, void* into, size_t count) override {
+    if (offset != next_) in_.seekg(static_cast<std::streamoff>(offset));
+    if (!in_.read(static_cast<char*>(into), static_cast<std::streamsize>(count)))
+      throw Malformed("the file cannot be read at offset " + std::to_string(offset));
+    next_ = offset + count;
+  }
+
+private:
+  std::ifstream in_;
+  size_t size_;
+  size_t next_ = 0;
+};
+
 // Big-endian reads that name the field and its offset when the bytes end.
 class Reader {
 public:
-  explicit Reader(std::vector<uint8_t> bytes) : stream_(std::move(bytes)) {}
+  explicit Reader(Source& source) : source_(source) {}
 
-  uint8_t Byte(const std::string& what) { return Need(1, what), stream_.ReadU8(); }
-  uint16_t Word(const std::string& what) { return Need(2, what), stream_.ReadBE16(); }
-  uint32_t Long(const std::string& what) { return Need(4, what), stream_.ReadBE32(); }
-  double Double(const std::string& what) { return Need(8, what), stream_.ReadBEDouble(); }
-  std::string Text(size_t count, const std::string& what) { return Need(count, what), stream_.ReadString(count); }
-  std::vector<uint8_t> Bytes(size_t count, const std::string& what) {
-    Need(count, what);
-    std::vector<uint8_t> bytes(count);
-    stream_.Read(bytes.data(), count);
-    return bytes;
-  }
-  std::string CString(const std::string& what) {
-    const auto& data = stream_.Bytes();
-    const auto end = std::find(data.begin() + static_cast<std::ptrdiff_t>(stream_.Position()), data.end(), 0);
-    if (end == data.end()) throw Malformed(what + " at offset " + std::to_string(Position()) + " has no end");
-    std::string text = Text(static_cast<size_t>(end - data.begin()) - Position(), what);
-    stream_.ReadU8();
+  uint8_t Byte(const std::string& what) { return static_cast<uint8_t>(Field(1, what)); }
+  uint16_t Word(const std::string& what) { return static_cast<uint16_t>(Field(2, what)); }
+  uint32_t Long(const std::string& what) { return static_cast<uint32_t>(Field(4, what)); }
+  double Double(const std::string& what) { return std::bit_cast<double>(Field(8, what)); }
+  std::string Text(size_t count, const std::string& what) {
+    std::string text(Need(count, what), '\0');
+    Take(text.data(), count);
     return text;
   }
-  void Skip(size_t count, const std::string& what) {
-    Need(count, what);
-    stream_.Seek(stream_.Position() + count);
+  std::vector<uint8_t> Bytes(size_t count, const std::string& what) {
+    std::vector<uint8_t> bytes(Need(count, what));
+    Take(bytes.data(), count);
+    return bytes;
   }
-  void Seek(size_t position) { stream_.Seek(position); }
-  size_t Position() const { return stream_.Position(); }
-  size_t Remaining() const { return stream_.Remaining(); }
-  size_t Size() const { return stream_.Size(); }
+  // The terminator is searched for block by block before the text is taken.
+  std::string CString(const std::string& what) {
+    char block[4096];
+    for (size_t at = position_; at < Size(); at += sizeof block) {
+      const size_t count = std::min(sizeof block, Size() - at);
+      source_.Read(at, block, count);
+      if (const void* nul = std::memchr(block, 0, count)) {
+        std::string text = Text(at + static_cast<size_t>(static_cast<const char*>(nul) - block) - position_, what);
+        ++position_;
+        return text;
+      }
+    }
+    throw Malformed(what + " at offset " + std::to_string(Position()) + " has no end");
+  }
+  void Skip(size_t count, const std::string& what) { position_ += Need(count, what); }
+  void Seek(size_t position) { position_ = position; }
+  size_t Position() const { return position_; }
+  size_t Remaining() const { return position_ < Size() ? Size() - position_ : 0; }
+  size_t Size() const { return source_.Size(); }
 
 private:
-  void Need(size_t count, const std::string& what) const {
-    if (count > stream_.Remaining())
-      throw Malformed("truncated " + what + " at offset " + std::to_string(stream_.Position()) + ": " +
-                      std::to_string(count) + " bytes needed, " + std::to_string(stream_.Remaining()) + " left");
+  size_t Need(size_t count, const std::string& what) const {
+    if (count > Remaining())
+      throw Malformed("truncated " + what + " at offset " + std::to_string(position_) + ": " +
+                      std::to_string(count) + " bytes needed, " + std::to_string(Remaining()) + " left");
+    return count;
   }
-  ByteStream stream_;
+  void Take(void* into, size_t count) {
+    source_.Read(position_, into, count);
+    position_ += count;
+  }
+  // A field of `size` bytes, most significant first.
+  uint64_t Field(size_t size, const std::string& what) {
+    uint8_t bytes[8];
+    Take(bytes, Need(size, what));
+    uint64_t value = 0;
+    for (size_t i = 0; i < size; ++i) value = value << 8 | bytes[i];
+    return value;
+  }
+
+  Source& source_;
+  size_t position_ = 0;
 };
 
 std::string Hex(uint32_t value, int digits) {
@@ -288,7 +359,7 @@ std::vector<uint8_t> JoinRecords(Reader& in, const std::vector<uint32_t>& offset
     in.Seek(offsets[i]);
     if (in.Text(4, record + " signature") != "DBLK") throw Malformed(record + " does not start with \"DBLK\"");
     const uint32_t length = in.Long(record + " length");
-    if (length > 4096 || offsets[i] + 8 + uint64_t{length} != next)
+    if (length > MaxRecordData || offsets[i] + 8 + uint64_t{length} != next)
       throw Malformed(record + " of " + std::to_string(next - offsets[i]) + " bytes announces " +
                       std::to_string(length) + " bytes of data");
     const std::vector<uint8_t> data = in.Bytes(length, record + " data");
@@ -298,24 +369,29 @@ std::vector<uint8_t> JoinRecords(Reader& in, const std::vector<uint32_t>& offset
 }
 
 std::vector<uint8_t> DecodeDatabase(Reader& in, std::ostream& out) {
+  if (in.Size() > MaxDatabaseSize)
+    throw Malformed("the file holds " + std::to_string(in.Size()) + " bytes, more than the " +
+                    std::to_string(MaxDatabaseSize) + " bytes of " + std::to_string(MaxDatabaseRecords) +
+                    " records of " + std::to_string(MaxRecordData) + " bytes");
   const uint16_t records = DecodeDatabaseHeader(in, out);
   const std::vector<uint8_t> payload = JoinRecords(in, DecodeRecordList(in, records, out));
   out << "  Payload: " << payload.size() << " bytes\n";
   return payload;
 }
 
-}  // namespace
-
-bool Decode(const std::string& extension, std::vector<uint8_t> bytes, std::ostream& out, std::string& error) {
+// Runs one file kind on its bytes; false with the reason when they break
+// the layout.
+bool DecodeSource(const std::string& extension, Source& source, std::ostream& out, std::string& error) {
   try {
-    Reader file(std::move(bytes));
+    Reader file(source);
     if (extension == ".q3d") {
       DecodeObject(file, 0, out);
       ExpectEnd(file);
       return true;
     }
     if (extension == ".pdb") {
-      Reader payload(DecodeDatabase(file, out));
+      MemorySource joined(DecodeDatabase(file, out));
+      Reader payload(joined);
       DecodeStream(payload, out);
       ExpectEnd(payload);
       return true;
@@ -327,6 +403,24 @@ bool Decode(const std::string& extension, std::vector<uint8_t> bytes, std::ostre
     error = e.what();
     return false;
   }
+}
+
+}  // namespace
+
+bool Decode(const std::string& extension, std::vector<uint8_t> bytes, std::ostream& out, std::string& error) {
+  MemorySource source(std::move(bytes));
+  return DecodeSource(extension, source, out, error);
+}
+
+bool DecodeFile(const std::string& path, const std::string& extension, std::ostream& out, std::string& error) {
+  error = "Cannot read " + path;
+  // Only a regular file is opened: a pipe or a device could block or never end.
+  const int64_t size = FileSystem::FileSize(path);
+  if (size < 0) return false;
+  FileSource source(path, static_cast<size_t>(size));
+  if (!source.IsOpen()) return false;
+  error.clear();
+  return DecodeSource(extension, source, out, error);
 }
 
 }  // namespace StreamDecoder

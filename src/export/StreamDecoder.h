@@ -14,5 +14,10 @@ namespace StreamDecoder {
 // the reason in `error` when the bytes break the layout; what was decoded
 // before that point has been printed.
 bool Decode(const std::string& extension, std::vector<uint8_t> bytes, std::ostream& out, std::string& error);
+// Decode of a file read as it is decoded: what is skipped, such as pixel
+// rows, is never held in memory, and a database larger than its record
+// count can address is refused before its records are read. False with
+// "Cannot read" when the file cannot be opened.
+bool DecodeFile(const std::string& path, const std::string& extension, std::ostream& out, std::string& error);
 
 }  // namespace StreamDecoder

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <ostream>
 
 #include "export/QVBitmap.h"
 #include "export/ResizeBitmapBilinear.h"
+#include "export/StreamDecoder.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/MessagePump.h"
@@ -171,6 +173,18 @@ bool TQV3DStreamDB::SaveFile(const std::string& path, const ByteStream& bytes) {
 
 // ---- Palm database ----
 
+namespace {
+int64_t RecordsFor(int64_t size) { return size / RecordSize + (size % RecordSize > 0); }
+}  // namespace
+
+// The record count is a word.
+bool TQV3DStreamDB::FitsDatabase(int64_t size) {
+  if (RecordsFor(size) <= QVMaxWord) return true;
+  Fail("Processus aborted: Data size to pack is " + std::to_string(size) + " bytes, more than " +
+      std::to_string(QVMaxWord) + " records of " + std::to_string(RecordSize) + " bytes.");
+  return false;
+}
+
 bool TQV3DStreamDB::BuildPalmDB() {
   try {
     Add("Starting Palm database generation...");
@@ -180,12 +194,8 @@ bool TQV3DStreamDB::BuildPalmDB() {
       Fail("Processus aborted: Data size to pack is 0 bytes.");
       return false;
     }
-    const int64_t records = size / RecordSize + (size % RecordSize > 0);
-    if (records > QVMaxWord) {
-      Fail("Processus aborted: Data size to pack is " + std::to_string(size) + " bytes, more than " +
-          std::to_string(QVMaxWord) + " records of " + std::to_string(RecordSize) + " bytes.");
-      return false;
-    }
+    if (!FitsDatabase(size)) return false;
+    const int64_t records = RecordsFor(size);
     const uint32_t date = PalmDateNow();
     const std::string name = DBName.empty() ? NameWithoutExtension(FileName) : DBName;
     const int32_t attributes =
@@ -528,7 +538,10 @@ void TQV3DStreamDB::StartPack(::Report& report) {
   report.Clear();
 }
 
-bool TQV3DStreamDB::PackFiles(const std::vector<std::string>& files) {
+// Each file is decoded as an object before it is read, and a database pack
+// stops before the file that would take it past its record count, so
+// nothing is read that could not be packed.
+bool TQV3DStreamDB::PackFiles(const std::vector<std::string>& files, bool palm) {
   if (static_cast<int64_t>(files.size()) > QVMaxWord) {
     Fail("Processus aborted: " + std::to_string(files.size()) + " files to pack exceed the limit of " +
         std::to_string(QVMaxWord) + ".");
@@ -539,6 +552,11 @@ bool TQV3DStreamDB::PackFiles(const std::vector<std::string>& files) {
   std::vector<uint8_t> bytes;
   for (const std::string& path : files) {
     Add("Packing file: " + path);
+    if (!IsObjectFile(path) ||
+        (palm && !FitsDatabase(static_cast<int64_t>(DataStream.Size()) + FileSystem::FileSize(path)))) {
+      DataStream.Clear();
+      return false;
+    }
     std::string why;
     if (!FileSystem::ReadFile(path, bytes, &why)) {
       ErrorMessage = WithReason("Cannot read " + path, why);
@@ -547,6 +565,16 @@ bool TQV3DStreamDB::PackFiles(const std::vector<std::string>& files) {
     DataStream.Write(bytes.data(), bytes.size());
   }
   return true;
+}
+
+// A file that cannot be opened is left to the read that follows, which
+// names it as before.
+bool TQV3DStreamDB::IsObjectFile(const std::string& path) {
+  std::ostream discard(nullptr);
+  std::string why;
+  if (StreamDecoder::DecodeFile(path, ".q3d", discard, why) || !FileSystem::FileExists(path)) return true;
+  Fail("Processus aborted: " + Quoted(path) + " is not a 3D object: " + why + ".");
+  return false;
 }
 
 bool TQV3DStreamDB::PackToPDB(const std::vector<std::string>& files, const TQVConvInfo& settings,
@@ -560,7 +588,7 @@ bool TQV3DStreamDB::PackToPDB(const std::vector<std::string>& files, const TQVCo
     DBCreator = settings.DBCreator;
     SetBundle = settings.SetBundle;
     SetBackup = settings.SetBackup;
-    if (!PackFiles(files)) return false;
+    if (!PackFiles(files, true)) return false;
     if (!BuildPalmDB()) {
       Fail("ERROR: Fail to create Palm database.");
       return false;
@@ -580,7 +608,7 @@ bool TQV3DStreamDB::PackToBin(const std::vector<std::string>& files, const TQVCo
   try {
     StartPack(report);
     const std::string output = OutputPath(settings.FileName, ".bin", settings.Naming);
-    if (!PackFiles(files)) return false;
+    if (!PackFiles(files, false)) return false;
     if (!SaveFile(output, DataStream)) throw EFileError(ErrorMessage);
     AddResultBlock("Binary file " + Quoted(output) + " successfully created.",
                    {"  Database size = " + std::to_string(DataStream.Size()) + " bytes."});

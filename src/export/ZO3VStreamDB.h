@@ -96,5 +96,7 @@ private:
   bool WriteTarget(const TQVConvInfo& settings, int64_t lowResolution, int64_t doubleResolution);
 
   void StartPack(::Report& report);
-  bool PackFiles(const std::vector<std::string>& files);
+  bool PackFiles(const std::vector<std::string>& files, bool palm);
+  bool IsObjectFile(const std::string& path);
+  bool FitsDatabase(int64_t size);
 };

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,15 @@ const char* const NoTexture = "notexture";
 
 void WriteInt32(ByteStream& stream, int32_t value) { stream.WriteLE32(static_cast<uint32_t>(value)); }
 int32_t ReadInt32(ByteStream& stream) { return static_cast<int32_t>(stream.ReadLE32()); }
+
+// The largest file a scene can fill: every material with the longest texture
+// name a loaded texture can have (a path the system can open), every
+// coordinate array full, every element a face of the most vertices. The
+// lines of a full scene are smaller than its faces.
+constexpr uint64_t MaxTextureName = PATH_MAX - 1;
+constexpr uint64_t MaxFileSize = 4 + 4 + 4 + (MaxMaterials - 1) * (3 * 8 + MaxTextureName + 1) +
+                                 4 + MaxVertices * 24 + 4 + MaxVertices * 24 + 4 + MaxVertices * 16 +
+                                 4 + 4 + uint64_t{MaxElements} * (4 + 3 * 4 * MaxElementVertices + 2 + 4 + 24);
 
 bool SameText(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
@@ -175,8 +185,13 @@ bool TOptimizedParser::LoadFromFile(const std::string& fileName, T3DScene& scene
     const std::string path = FileSystem::ChangeFileExt(fileName, ".p3d");
     scene.MinZ = scene.MaxZ = scene.MinY = scene.MaxY = scene.MinX = scene.MaxX = 0;
     std::vector<uint8_t> bytes;
+    uint64_t size = 0;
     std::string why;
-    if (!FileSystem::ReadFile(path, bytes, &why)) throw EFileError(why);
+    const FileSystem::TBoundedRead read = FileSystem::ReadFileAtMost(path, MaxFileSize, bytes, size, &why);
+    if (read == FileSystem::TBoundedRead::Unreadable) throw EFileError(why);
+    if (read == FileSystem::TBoundedRead::TooLarge)
+      throw EOptimizedParser("The file holds " + std::to_string(size) + " bytes, more than the " +
+                             std::to_string(MaxFileSize) + " bytes of the fullest scene");
     ByteStream stream(std::move(bytes));
     if (!SameText(ReadSignature(stream), Magic)) throw EOptimizedParser("Invalid file format");
     ReadInt32(stream);  // every version so far has the same layout

@@ -137,12 +137,10 @@ private:
 
 }  // namespace
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error, size_t limit) {
-  bytes.clear();
-  size_t size = 0;
-  const int fd = OpenWithin(path, limit, size, error);
-  if (fd < 0) return false;
-  const TClose closer(fd);
+namespace {
+// The rest of ReadFile once the file is open and its size known.
+bool ReadOpened(int fd, const std::string& path, size_t size, size_t limit, std::vector<uint8_t>& bytes,
+                std::string* error) {
   bool ok;
   if (size == 0) {
     ok = ReadUnsized(fd, path, bytes, limit, error);
@@ -154,6 +152,29 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string*
   }
   if (!ok) bytes.clear();
   return ok;
+}
+}  // namespace
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error, size_t limit) {
+  bytes.clear();
+  size_t size = 0;
+  const int fd = OpenWithin(path, limit, size, error);
+  if (fd < 0) return false;
+  const TClose closer(fd);
+  return ReadOpened(fd, path, size, limit, bytes, error);
+}
+
+TBoundedRead ReadFileAtMost(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes, uint64_t& size,
+                            std::string* error) {
+  bytes.clear();
+  size_t found = 0;
+  const int fd = OpenRegular(path, found, error);
+  size = found;
+  if (fd < 0) return TBoundedRead::Unreadable;
+  const TClose closer(fd);
+  if (found > limit) return TBoundedRead::TooLarge;
+  const size_t held = static_cast<size_t>(std::min<uint64_t>(limit, NoLimit));
+  return ReadOpened(fd, path, found, held, bytes, error) ? TBoundedRead::Read : TBoundedRead::Unreadable;
 }
 
 bool ReadText(const std::string& path, TFileBytes& file, size_t spare, std::string* error) {

@@ -25,6 +25,11 @@ constexpr size_t NoLimit = static_cast<size_t>(-1);
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error = nullptr,
               size_t limit = NoLimit);
+// ReadFile for a format that can hold at most `limit` bytes: a larger file
+// is refused before anything is allocated, with its size in `size`.
+enum class TBoundedRead { Read, Unreadable, TooLarge };
+TBoundedRead ReadFileAtMost(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes, uint64_t& size,
+                            std::string* error = nullptr);
 
 // A file's text, the bytes before its first NUL (all of them when it has
 // none), in fresh storage with `spare` bytes of room behind it for the

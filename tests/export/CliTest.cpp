@@ -205,8 +205,8 @@ TEST_F(ExportCommands, AnInvalidTypeGivesItsReason) {
   EXPECT_THAT(r.err,
               EndsWith("\nProcessus aborted: Invalid database TYPE \"str\"(please check string content).\n"
                        "ERROR: Fail to create Palm database.\nFail to create PDB.\n"));
-  const auto packed = RunCli("pack -o " + Quote(dir.File("t.pdb")) + " --creator ZZ " +
-                             Quote(std::string(VU3D_FIXTURES) + "/export/paint.obj"));
+  ASSERT_EQ(Convert(Paint, dir.File("t.q3d")).status, 0);
+  const auto packed = RunCli("pack -o " + Quote(dir.File("t.pdb")) + " --creator ZZ " + Quote(dir.File("t.q3d")));
   EXPECT_EQ(packed.status, 1);
   EXPECT_THAT(packed.err, HasSubstr("Invalid database CREATOR \"ZZ\""));
 }

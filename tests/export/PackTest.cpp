@@ -16,14 +16,17 @@ using testsupport::TempDir;
 
 const std::string Hyphens(60, '-');
 
+const Bytes ObjectA = testsupport::TriangleObject("");
+const Bytes ObjectB = testsupport::TriangleObject(std::string(63, 'b'));
+
 class Packing : public testing::Test {
 protected:
   void SetUp() override {
     setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
     a = dir.File("a.q3d");
     b = dir.File("b.q3d");
-    testsupport::WriteBytes(a, Bytes(137, 0xA1));
-    testsupport::WriteBytes(b, Bytes(200, 0xB2));
+    testsupport::WriteBytes(a, ObjectA);
+    testsupport::WriteBytes(b, ObjectB);
     report.Add("line of an earlier command");
   }
   void TearDown() override { unsetenv("SOURCE_DATE_EPOCH"); }
@@ -52,7 +55,7 @@ Bytes PackOf(std::initializer_list<Bytes> files) {
 TEST_F(Packing, TwoObjectsIntoABinaryFile) {
   ASSERT_TRUE(exporter.PackToBin({a, b}, Settings(dir.File("pack.dat")), report));
   const std::string out = dir.File("pack.bin");
-  EXPECT_EQ(testsupport::ReadBytes(out), PackOf({Bytes(137, 0xA1), Bytes(200, 0xB2)}));
+  EXPECT_EQ(testsupport::ReadBytes(out), PackOf({ObjectA, ObjectB}));
   EXPECT_THAT(report.Lines, ElementsAre("Packing file: " + a, "Packing file: " + b,
                                         "Binary file \"" + out + "\" successfully created.", "", Hyphens,
                                         "  Database size = 343 bytes.", Hyphens));
@@ -76,7 +79,7 @@ TEST_F(Packing, TwoObjectsIntoAPalmDatabase) {
   ASSERT_EQ(view.status, 0) << view.error;
   EXPECT_EQ(view.Field("name"), "pack");
   EXPECT_EQ(view.Field("attributes"), "Stream,Bundle");
-  EXPECT_EQ(view.payload, PackOf({Bytes(137, 0xA1), Bytes(200, 0xB2)}));
+  EXPECT_EQ(view.payload, PackOf({ObjectA, ObjectB}));
   EXPECT_EQ(exporter.DataStream.Bytes(), view.payload);
 }
 
@@ -97,7 +100,7 @@ TEST_F(Packing, GivenDatabaseNameTypeAndCreator) {
 TEST_F(Packing, AFileListedTwiceIsPackedTwice) {
   ASSERT_TRUE(exporter.PackToBin({a, b, a}, Settings(dir.File("pack")), report));
   EXPECT_EQ(testsupport::ReadBytes(dir.File("pack.bin")),
-            PackOf({Bytes(137, 0xA1), Bytes(200, 0xB2), Bytes(137, 0xA1)}));
+            PackOf({ObjectA, ObjectB, ObjectA}));
 }
 
 TEST_F(Packing, AnEmptyListDoesNothing) {
@@ -124,6 +127,39 @@ TEST_F(Packing, AnUnreadableFileStopsThePack) {
   EXPECT_EQ(testsupport::ReadText(dir.File("pack.bin")), "previous");
 }
 
+// Each input is decoded as an object before anything is read or written;
+// the first that does not decode is named with the decoder's reason.
+TEST_F(Packing, AFileThatIsNoObjectStopsThePackBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* reason;
+  };
+  Bytes trailing = ObjectA;
+  trailing.push_back(0);
+  const Case cases[] = {
+      {"junk", Bytes(137, 0xA1), "object name at offset 0 has no end"},
+      {"trailing", trailing, "1 bytes follow the last object at offset 137"},
+      // A pack of one object: its header reads as a name and a body size.
+      {"pack", PackOf({ObjectA}), "body of 16777216 bytes runs past the end of the file"},
+  };
+  for (const Case& c : cases) {
+    const std::string bad = dir.File(std::string(c.name) + ".q3d");
+    testsupport::WriteBytes(bad, c.bytes);
+    const std::string line = "Processus aborted: \"" + bad + "\" is not a 3D object: " + c.reason + ".";
+    for (const char* output : {"pack.pdb", "pack.bin"}) {
+      testsupport::WriteText(dir.File(output), "previous");
+      const bool pdb = std::string(output) == "pack.pdb";
+      const bool packed = pdb ? exporter.PackToPDB({a, bad, b}, Settings(dir.File("pack")), report)
+                              : exporter.PackToBin({a, bad, b}, Settings(dir.File("pack")), report);
+      EXPECT_FALSE(packed) << c.name;
+      EXPECT_THAT(report.Lines, ElementsAre("Packing file: " + a, "Packing file: " + bad, line)) << c.name;
+      EXPECT_EQ(testsupport::ReadText(dir.File(output)), "previous") << c.name;
+      EXPECT_EQ(exporter.DataStream.Size(), 0u) << c.name;
+    }
+  }
+}
+
 TEST_F(Packing, AnUnwritableOutputFails) {
   EXPECT_FALSE(exporter.PackToBin({a}, Settings(dir.File("missing/pack")), report));
   EXPECT_EQ(report.Lines.back(), "ERROR: Fail to create binary file.");
@@ -142,7 +178,7 @@ TEST_F(Packing, AnEmptyFileName) {
   const bool packed = exporter.PackToBin({a}, Settings(""), report);
   std::filesystem::current_path(saved);
   EXPECT_TRUE(packed);
-  EXPECT_EQ(testsupport::ReadBytes(dir.File(".bin")), PackOf({Bytes(137, 0xA1)}));
+  EXPECT_EQ(testsupport::ReadBytes(dir.File(".bin")), PackOf({ObjectA}));
 }
 
 TEST_F(Packing, MoreThan65535FilesAreRefused) {

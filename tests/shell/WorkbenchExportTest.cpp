@@ -209,8 +209,8 @@ TEST_F(WorkbenchTest, AFailedExportShowsTheFlowsError) {
 class WorkbenchPackTest : public WorkbenchTest {
 protected:
   void SetUp() override {
-    testsupport::WriteBytes(dir.File("a.q3d"), std::vector<uint8_t>(137, 1));
-    testsupport::WriteBytes(dir.File("b.q3d"), std::vector<uint8_t>(200, 2));
+    testsupport::WriteBytes(dir.File("a.q3d"), testsupport::TriangleObject(""));
+    testsupport::WriteBytes(dir.File("b.q3d"), testsupport::TriangleObject(std::string(63, 'b')));
     W().PackList().AddFiles({dir.File("a.q3d"), dir.File("b.q3d")});
   }
   void AnswerPack(std::string fileName) {

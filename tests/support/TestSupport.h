@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,6 +54,30 @@ inline void WriteText(const std::string& path, const std::string& text) {
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A single-object file of one triangle on the default material, without
+// normals or texture coordinates: 137 bytes with an empty name, one more for
+// each character of the name.
+inline std::vector<uint8_t> TriangleObject(const std::string& name) {
+  std::vector<uint8_t> bytes(name.begin(), name.end());
+  const auto put = [&bytes](uint64_t value, int size) {
+    for (int i = size - 1; i >= 0; --i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  const auto real = [&put](double value) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    put(bits, 8);
+  };
+  put(0, 1);
+  put(132, 4);  // body size
+  for (const int word : {1, 1, 3}) put(static_cast<uint64_t>(word), 2);  // constant, pixel per unit, vertices
+  for (int i = 0; i < 9; ++i) real(i == 3 || i == 7 ? 1 : 0);
+  for (const int word : {0, 0, 1, 0, 1, 2, 0, 0, 0, 0, 0, 0, 0xFFFF}) put(static_cast<uint64_t>(word), 2);
+  for (const double n : {0.0, 0.0, 1.0}) real(n);
+  put(0, 2);  // segments
+  put(0, 2);  // materials
+  return bytes;
 }
 
 // A path quoted for the shell command line.
