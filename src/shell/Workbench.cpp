@@ -239,6 +239,7 @@ bool TWorkbench::OpenModel(std::string fileName) {
     for (const std::string& warning : objParser_->Warnings) report_.Add("WARNING: " + warning);
     if (scene_->HasTexCoordsBelowZero()) report_.Add("WARNING: Some Vt are < 0.");
     if (scene_->HasTexCoordsAboveOne()) report_.Add("WARNING: Some Vt are > 1.");
+    if (OnModelShown) OnModelShown();
   } else {
     scene_->Clear();
     ClearTree();
@@ -254,6 +255,8 @@ void TWorkbench::BeginLoad(const std::string& fileName) {
   report_.Clear();
   report_.Add("Parsing file \"" + fileName + "\"...");
   viewer_->SetFreezeMode();
+  modelFile_.clear();
+  palmPreview_.Forget();
   MessagePump::ProcessMessages();
 }
 
@@ -263,6 +266,7 @@ void TWorkbench::ShowLoadedScene(const std::string& fileName) {
   UpdateTreeScene();
   viewer_->ViewLoadedScene();
   SetFileLabel(fileName);
+  modelFile_ = fileName;
 }
 
 void TWorkbench::ChooseAndLoadPacked() {
@@ -280,6 +284,7 @@ bool TWorkbench::LoadPacked(const std::string& fileName) {
     ShowLoadedScene(fileName);
     report_.Add("Parsing file complete.");
     for (const std::string& warning : objParser_->Warnings) report_.Add("WARNING: " + warning);
+    if (OnModelShown) OnModelShown();
   } else {
     scene_->Clear();
     ClearTree();
@@ -385,7 +390,10 @@ bool TWorkbench::ExportFlow(const TExportFlow& flow) {
       {TFileDialogKind::Save, "", FormatTable::DialogFilter(TFormatKind::ObjectStream, flow.Format), false, true},
       flow.Palm};
   TQVConvInfo shown = exportSettings_;
-  shown.FileName.clear();
+  // The model's own name, beside it, with the target's extension.
+  shown.FileName = modelFile_.empty() ? std::string()
+                                      : FileSystem::ChangeFileExt(
+                                            modelFile_, FormatTable::Entry(TFormatKind::ObjectStream, flow.Format).Extension);
   // The window has no database name field, so a Palm export names the
   // database after its file; the command line may give one.
   if (flow.Palm) shown.DBName.clear();
@@ -461,9 +469,20 @@ bool TWorkbench::PackFlow(const TPackFlow& flow) {
 void TWorkbench::ClearScene() {
   ClearTree();
   scene_->Clear();
+  modelFile_.clear();
+  palmPreview_.Forget();
   objParser_->ReleaseText();
   SetFileLabel("none");
   SetStatus("Ready");
+  viewer_->Redraw();
+}
+
+void TWorkbench::SetPalmColours(bool on) {
+  palmColours_ = on;
+  if (on)
+    viewer_->DrawFrame = [this] { palmPreview_.Render(*renderer_, *scene_, exportSettings_.ForceEvenDimensions); };
+  else
+    viewer_->DrawFrame = nullptr;
   viewer_->Redraw();
 }
 

@@ -24,6 +24,7 @@
 #include "shell/Config.h"
 #include "shell/Dialogs.h"
 #include "shell/PackList.h"
+#include "shell/PalmPreview.h"
 #include "shell/RecentFiles.h"
 #include "shell/SceneTree.h"
 
@@ -151,6 +152,10 @@ public:
   void OptimizeVertices();
   // The element list, numbers with the user's decimal separator.
   void ShowElementList(char decimalSeparator);
+  // The view as the handheld shows it (16-bit colours, textures as the
+  // export writes them), or the ordinary picture; drawn once.
+  void SetPalmColours(bool on);
+  bool PalmColours() const { return palmColours_; }
 
   // ---- VU++ menu ----
   // The loaded object through the options dialog into one file.
@@ -182,6 +187,8 @@ public:
   std::function<void()> OnProgressChange;
   std::function<void()> OnTreeChange;
   std::function<void()> OnRecentFilesChange;
+  // After a load has shown its scene and reported on it.
+  std::function<void()> OnModelShown;
 
   // ---- the owned objects ----
   T3DScene& Scene() { return *scene_; }
@@ -244,6 +251,10 @@ private:
   // The reader of the model on view, whose texture loader LoadedTextures
   // answers with.
   bool packedOnView_ = false;
+  // The file of the model on view; empty when none is.
+  std::string modelFile_;
+  bool palmColours_ = false;
+  TPalmPreview palmPreview_;
 
   TPackList packList_;
   TPackFields packFields_;

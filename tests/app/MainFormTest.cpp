@@ -118,16 +118,20 @@ TEST_F(MainWindow, HasEveryMenuItemInOrder) {
             QStringList({"Open ...", "Recent files", "-", "Save as P3D optimized binary file",
                          "Load P3D optimized binary file", "-", "Copy rendered 3D scene to clipboard",
                          "Capture rendered 3D scene and save as...", "-",
-                         "Save as Java file (special for my applets)", "-", "Remove all recent files"}));
+                         "Save as Java file (special for my applets)", "-", "Remove all recent files", "-", "Quit"}));
   EXPECT_EQ(Captions(Form->MN_OpenFile), QStringList({"OBJ file"}));
   EXPECT_EQ(Form->MN_Copytoclipboard->shortcut(), QKeySequence("Ctrl+C"));
+  EXPECT_EQ(Form->MN_Quit->shortcut(), QKeySequence("Ctrl+Q"));
+  EXPECT_EQ(Form->MN_FitView->shortcut(), QKeySequence("F"));
   EXPECT_EQ(Captions(Form->MN_Scene),
             QStringList({"Realtime depth update (camera)", "Wired rendering while camera moves",
-                         "Invert camera movement", "Zoom auto after loading file", "-", "Clear", "-",
+                         "Invert camera movement", "Zoom auto after loading file", "-", "Fit view", "Palm colours",
+                         "-", "Clear", "-",
                          "Optimize vertices", "-", "Show element list"}));
   std::vector<bool> checkable;
   for (QAction* item : Form->MN_Scene->actions()) checkable.push_back(item->isCheckable());
-  EXPECT_EQ(checkable, std::vector<bool>({true, true, true, true, false, false, false, false, false, false}));
+  EXPECT_EQ(checkable,
+            std::vector<bool>({true, true, true, true, false, false, true, false, false, false, false, false, false}));
   EXPECT_EQ(Captions(Form->QV1),
             QStringList({"Export loaded 3D object to Palm Database (VU++ format)",
                          "Export loaded 3D object to binary file (*.bin)", "-", "Save loaded 3D object to <Q3D>",
