@@ -11,7 +11,7 @@ TDrawingZone::TDrawingZone(QWidget* parent) : QWidget(parent) {
   // The frame buffer covers the whole zone, so Qt need not clear it first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(false);
-  setFocusPolicy(Qt::ClickFocus);
+  setFocusPolicy(Qt::WheelFocus);
 }
 
 void TDrawingZone::paintEvent(QPaintEvent*) {

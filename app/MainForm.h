@@ -185,8 +185,9 @@ private:
   void ShowColorSamples();
   void ShowRecentFiles();
   void ShowProgress();
-  // A report line when the model just loaded is hardly to be seen.
-  void AdviseFraming();
+  // After a load: the view takes the keys, and a report line says so when
+  // the model is hardly to be seen.
+  void ModelShown();
   void FormShow();
   void FormClose();
   void OpenStartFile();

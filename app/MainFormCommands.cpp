@@ -104,10 +104,13 @@ void TMainForm::ConnectWorkbench() {
   bench.OnProgressChange = [this] { ShowProgress(); };
   bench.OnTreeChange = [this] { ShowSceneTree(Workbench->Tree()); };
   bench.OnRecentFilesChange = [this] { ShowRecentFiles(); };
-  bench.OnModelShown = [this] { AdviseFraming(); };
+  bench.OnModelShown = [this] { ModelShown(); };
 }
 
-void TMainForm::AdviseFraming() {
+// The view takes the keys, so that F frames the model whatever had them
+// before (the tree would take a letter for a search).
+void TMainForm::ModelShown() {
+  DrawingZone->setFocus();
   const TFraming framing = Viewer().Framing();
   if (framing == TFraming::Outside)
     ReportLines->Add("The model lies outside the view: Scene > Fit view (key F) frames it.");
