@@ -391,9 +391,8 @@ bool TWorkbench::ExportFlow(const TExportFlow& flow) {
       flow.Palm};
   TQVConvInfo shown = exportSettings_;
   // The model's own name, beside it, with the target's extension.
-  shown.FileName = modelFile_.empty() ? std::string()
-                                      : FileSystem::ChangeFileExt(
-                                            modelFile_, FormatTable::Entry(TFormatKind::ObjectStream, flow.Format).Extension);
+  const char* extension = FormatTable::Entry(TFormatKind::ObjectStream, flow.Format).Extension;
+  shown.FileName = modelFile_.empty() ? std::string() : FileSystem::ChangeFileExt(modelFile_, extension);
   // The window has no database name field, so a Palm export names the
   // database after its file; the command line may give one.
   if (flow.Palm) shown.DBName.clear();

@@ -133,7 +133,8 @@ TEST_F(RenderCli, FitFramesAModelFarFromTheOriginAndTheWarningNamesIt) {
 
 TEST_F(RenderCli, PalmColoursGiveOnlyPixelsOfTheHandheldsColours) {
   for (const char* size : {"160x160", "320x320", "64x48"}) {
-    const auto r = RunCli("render " + Model() + " -o '" + dir.File("palm.bmp") + "' --fit --palm-colours --size " + size);
+    const auto r =
+        RunCli("render " + Model() + " -o '" + dir.File("palm.bmp") + "' --fit --palm-colours --size " + size);
     ASSERT_EQ(r.status, 0) << r.err;
     const TBitmap24 picture = Read("palm.bmp");
     int drawn = 0;

@@ -91,7 +91,10 @@ TEST_F(PalmPreviewTest, EveryPixelIsOfTheScreensColoursAndTheSceneKeepsItsTextur
   const TBitmap24* texture = &Texture();
   preview.Render(renderer, *scene, true);
   for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 200; ++x) ASSERT_EQ(ReduceToRGB565(renderer.FrameBuffer.Pixel(x, y)), renderer.FrameBuffer.Pixel(x, y));
+    for (int x = 0; x < 200; ++x) {
+      const TColor pixel = renderer.FrameBuffer.Pixel(x, y);
+      ASSERT_EQ(ReduceToRGB565(pixel), pixel) << x << "," << y;
+    }
   EXPECT_EQ(&Texture(), texture);
   EXPECT_EQ(scene->Materials[1]->MapKd.Width, 4);
 
