@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "platform/Bitmap24.h"
 
@@ -10,7 +11,7 @@ TDrawingZone::TDrawingZone(QWidget* parent) : QWidget(parent) {
   // The frame buffer covers the whole zone, so Qt need not clear it first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(false);
-  setFocusPolicy(Qt::ClickFocus);
+  setFocusPolicy(Qt::WheelFocus);
 }
 
 void TDrawingZone::paintEvent(QPaintEvent*) {
@@ -59,4 +60,11 @@ void TDrawingZone::DeliverMove() {
 void TDrawingZone::mouseReleaseEvent(QMouseEvent* event) {
   DeliverMove();
   if (OnMouseUp) OnMouseUp(event->buttons(), event->position().toPoint());
+}
+
+void TDrawingZone::wheelEvent(QWheelEvent* event) {
+  // One notch of an ordinary wheel is 120 eighths of a degree.
+  constexpr double EighthsPerNotch = 120;
+  event->accept();
+  if (OnWheel && event->angleDelta().y() != 0) OnWheel(event->angleDelta().y() / EighthsPerNotch);
 }

@@ -22,6 +22,9 @@ public:
   // of changes (a splitter being dragged), so that the handler may let
   // pending events run.
   std::function<void(int width, int height)> OnResize;
+  // Notches of the wheel, forward positive; a fine-grained wheel or a
+  // touchpad gives fractions of one.
+  std::function<void(double notches)> OnWheel;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -29,6 +32,7 @@ protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
 private:
   // Moves that arrive while a picture is drawn are kept as the last one

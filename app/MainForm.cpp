@@ -296,6 +296,9 @@ void TMainForm::BuildFileMenu() {
   MN_SaveAsJava = AddItem(MN_File, "Save as Java file (special for my applets)");
   MN_File->addSeparator();
   MN_RemoveAllRecentFiles = AddItem(MN_File, "Remove all recent files");
+  MN_File->addSeparator();
+  MN_Quit = AddItem(MN_File, "Quit");
+  MN_Quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 void TMainForm::BuildSceneMenu() {
@@ -304,6 +307,10 @@ void TMainForm::BuildSceneMenu() {
   MN_Wiredrenderingwhencameramoves = AddItem(MN_Scene, "Wired rendering while camera moves", true);
   MN_Invertcameramovement = AddItem(MN_Scene, "Invert camera movement", true);
   MN_Zoomautoafterloadingfile = AddItem(MN_Scene, "Zoom auto after loading file", true);
+  MN_Scene->addSeparator();
+  MN_FitView = AddItem(MN_Scene, "Fit view");
+  MN_FitView->setShortcut(QKeySequence(Qt::Key_F));
+  MN_PalmColours = AddItem(MN_Scene, "Palm colours", true);
   MN_Scene->addSeparator();
   MN_ClearScene = AddItem(MN_Scene, "Clear");
   MN_Scene->addSeparator();

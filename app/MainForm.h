@@ -95,11 +95,14 @@ public:
   QAction* MN_SaveCapture;
   QAction* MN_SaveAsJava;
   QAction* MN_RemoveAllRecentFiles;
+  QAction* MN_Quit;
   QMenu* MN_Scene;
   QAction* MN_Realtimedepthupdatecamera;
   QAction* MN_Wiredrenderingwhencameramoves;
   QAction* MN_Invertcameramovement;
   QAction* MN_Zoomautoafterloadingfile;
+  QAction* MN_FitView;
+  QAction* MN_PalmColours;
   QAction* MN_ClearScene;
   QAction* MN_Optimzevertices;
   QAction* MN_Showelementlist;
@@ -127,6 +130,8 @@ public:
   void MN_ClearSceneClick();
   void MN_OptimzeverticesClick();
   void MN_ShowelementlistClick();
+  void MN_FitViewClick();
+  void MN_PalmColoursClick(bool checked);
   void MN_ExporttoPalmDBQVformatClick();
   void Exportloaded3Dobjecttobinaryfile1Click();
   void MN_SaveToBinaryQVformatClick();
@@ -180,6 +185,9 @@ private:
   void ShowColorSamples();
   void ShowRecentFiles();
   void ShowProgress();
+  // After a load: the view takes the keys, and a report line says so when
+  // the model is hardly to be seen.
+  void ModelShown();
   void FormShow();
   void FormClose();
   void OpenStartFile();

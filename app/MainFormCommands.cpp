@@ -104,6 +104,18 @@ void TMainForm::ConnectWorkbench() {
   bench.OnProgressChange = [this] { ShowProgress(); };
   bench.OnTreeChange = [this] { ShowSceneTree(Workbench->Tree()); };
   bench.OnRecentFilesChange = [this] { ShowRecentFiles(); };
+  bench.OnModelShown = [this] { ModelShown(); };
+}
+
+// The view takes the keys, so that F frames the model whatever had them
+// before (the tree would take a letter for a search).
+void TMainForm::ModelShown() {
+  DrawingZone->setFocus();
+  const TFraming framing = Viewer().Framing();
+  if (framing == TFraming::Outside)
+    ReportLines->Add("The model lies outside the view: Scene > Fit view (key F) frames it.");
+  else if (framing == TFraming::Small)
+    ReportLines->Add("The model covers less than 1 % of the view: Scene > Fit view (key F) frames it.");
 }
 
 void TMainForm::Run(const std::function<void()>& command) {
@@ -120,6 +132,8 @@ void TMainForm::MN_RemoveAllRecentFilesClick() { Run([this] { Workbench->ClearRe
 void TMainForm::ConfigRecentFileClick(const std::string& fileName) {
   Run([this, fileName] { Workbench->OpenRecentFile(fileName); });
 }
+void TMainForm::MN_FitViewClick() { Run([this] { Viewer().FitView(); }); }
+void TMainForm::MN_PalmColoursClick(bool checked) { Run([this, checked] { Workbench->SetPalmColours(checked); }); }
 void TMainForm::MN_ClearSceneClick() { Run([this] { Workbench->ClearScene(); }); }
 void TMainForm::MN_OptimzeverticesClick() { Run([this] { Workbench->OptimizeVertices(); }); }
 void TMainForm::MN_ShowelementlistClick() {
@@ -153,6 +167,7 @@ void TMainForm::ConnectMenu() {
   command(MN_SaveCapture, &TMainForm::MN_SaveCaptureClick);
   command(MN_SaveAsJava, &TMainForm::MN_SaveAsJavaClick);
   command(MN_RemoveAllRecentFiles, &TMainForm::MN_RemoveAllRecentFilesClick);
+  connect(MN_Quit, &QAction::triggered, this, &QWidget::close);
 
   auto setting = [this](QAction* item, bool TViewer::*value) {
     connect(item, &QAction::triggered, this, [this, value](bool checked) { Viewer().*value = checked; });
@@ -161,6 +176,8 @@ void TMainForm::ConnectMenu() {
   setting(MN_Wiredrenderingwhencameramoves, &TViewer::WiredWhileMoving);
   setting(MN_Invertcameramovement, &TViewer::InvertCamMovement);
   setting(MN_Zoomautoafterloadingfile, &TViewer::ZoomAutoAfterLoading);
+  command(MN_FitView, &TMainForm::MN_FitViewClick);
+  connect(MN_PalmColours, &QAction::triggered, this, &TMainForm::MN_PalmColoursClick);
   command(MN_ClearScene, &TMainForm::MN_ClearSceneClick);
   command(MN_Optimzevertices, &TMainForm::MN_OptimzeverticesClick);
   command(MN_Showelementlist, &TMainForm::MN_ShowelementlistClick);

@@ -51,6 +51,7 @@ void TMainForm::ConnectDrawingZone() {
     Viewer().MoveView(HeldButtons(buttons), at.x(), at.y(), DrawingZone->width(), DrawingZone->height());
   };
   DrawingZone->OnMouseUp = [this](Qt::MouseButtons, QPoint) { Viewer().EndViewMove(); };
+  DrawingZone->OnWheel = [this](double notches) { Viewer().Zoom(notches); };
 }
 
 void TMainForm::ConnectViewControls() {

@@ -1,4 +1,5 @@
 // vu3d render: a model drawn by the viewer's renderer into a picture file.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -28,8 +29,13 @@ struct RenderOptions {
   std::optional<uint8_t> model, mode;
   std::optional<double> ppu;
   std::optional<TColor> background, wireColor;
+  bool fit = false;
+  bool palmColours = false;
   ImportOptions import;
 };
+
+// The nearest camera the viewer accepts, its focal distance.
+constexpr double MinDepth = 15;
 
 // Largest picture side (an 8K picture fits).
 constexpr int MaxPictureSide = 8192;
@@ -48,6 +54,16 @@ bool WritePicture(const std::string& path, TFormat format, const TBitmap24& fram
   return ImageFile::WritePNG(path, frame, &error);
 }
 
+// The camera of the view options: the orbit a load has set, or with --fit
+// the framed one, around the model's centre and at a depth relative to the
+// fitted one.
+void SetCameraView(TViewer& viewer, const RenderOptions& o) {
+  if (o.yaw || o.pitch) viewer.CamAngleChange(o.yaw.value_or(viewer.CamYaw), o.pitch.value_or(viewer.CamPitch));
+  if (o.fit) viewer.FitView();
+  if (o.depth)
+    viewer.CamDepthChange(o.fit ? std::max(*o.depth * viewer.CamDepth, viewer.Renderer.FocalDistance) : *o.depth);
+}
+
 // The view the load has set, then each option given on top of it; the
 // last drawing shows them all.
 void SetView(TViewer& viewer, const RenderOptions& o) {
@@ -59,15 +75,25 @@ void SetView(TViewer& viewer, const RenderOptions& o) {
   if (o.diffuse) renderer.SetDiffuseLevel(*o.diffuse);
   if (o.model) renderer.SetDiffuseModel(*o.model);
   if (o.mode) renderer.SetRenderMode(*o.mode);
-  if (o.depth) viewer.CamDepthChange(*o.depth);
-  if (o.yaw || o.pitch) viewer.CamAngleChange(o.yaw.value_or(viewer.CamYaw), o.pitch.value_or(viewer.CamPitch));
+  SetCameraView(viewer, o);
   if (o.lightDepth) viewer.LightDepthChange(*o.lightDepth);
   if (o.lightYaw || o.lightPitch)
     viewer.LightAngleChange(o.lightYaw.value_or(viewer.LightYaw), o.lightPitch.value_or(viewer.LightPitch));
   viewer.Redraw();
 }
 
+void WarnOfFraming(TFraming framing) {
+  if (framing == TFraming::Outside)
+    std::cerr << "Warning: the model lies outside the picture; --fit frames it.\n";
+  else if (framing == TFraming::Small)
+    std::cerr << "Warning: the model covers less than 1 % of the picture; --fit frames it.\n";
+}
+
 int RunRender(const RenderOptions& options) {
+  if (options.depth && !options.fit && *options.depth < MinDepth) {
+    std::cerr << "--depth must be at least " << MinDepth << " without --fit\n";
+    return 2;
+  }
   const auto size = ParseSize(options.size);
   if (!size) {
     std::cerr << "--size must be WIDTHxHEIGHT, each from 1 to " << MaxPictureSide << ", not \"" << options.size
@@ -84,12 +110,14 @@ int RunRender(const RenderOptions& options) {
   session.answers.import = options.import;
   session.Bench().Renderer().SetViewport(size->first, size->second);
   if (!session.Load(options.file)) return 1;
+  if (options.palmColours) session.Bench().SetPalmColours(true);
   SetView(session.Bench().Viewer(), options);
   std::string why;
   if (!WritePicture(options.out, picture->Format, session.Bench().Renderer().FrameBuffer, why)) {
     std::cerr << WithReason("Unable to write the picture " + options.out, why) << '\n';
     return 1;
   }
+  WarnOfFraming(session.Bench().Viewer().Framing());
   if (!Quiet())
     std::cout << "Rendered " << size->first << " x " << size->second << " to " << options.out << '\n';
   return 0;
@@ -133,8 +161,10 @@ void AddAngleOptions(CLI::App& command, RenderOptions& o) {
   constexpr double turn = 2 * std::numbers::pi, quarter = std::numbers::pi / 2, far = 1e12;
   AddNumber(command, "--yaw", o.yaw, "Camera yaw around the object, radians (default 0)", -1000 * turn, 1000 * turn);
   AddNumber(command, "--pitch", o.pitch, "Camera pitch, radians within ±π/2 (default 0)", -quarter, quarter);
-  AddNumber(command, "--depth", o.depth, "Camera distance from the origin, at least 15 (default: in front of the object)",
-            15, far);
+  AddNumber(command, "--depth", o.depth,
+            "Camera distance from the origin, at least 15 (default: in front of the object); with --fit, a factor "
+            "of the fitted distance",
+            1e-6, far);
   AddNumber(command, "--light-yaw", o.lightYaw, "Light yaw, radians (default 0)", -1000 * turn, 1000 * turn);
   AddNumber(command, "--light-pitch", o.lightPitch, "Light pitch, radians within ±π/2 (default 0)", -quarter, quarter);
   AddNumber(command, "--light-depth", o.lightDepth, "Light distance from the origin (default 300)", 1e-6, far);
@@ -167,6 +197,11 @@ Action Setup(CLI::App& app) {
   command->add_option("--size", options->size, "Picture size WIDTHxHEIGHT (default 640x480)");
   AddAngleOptions(*command, *options);
   AddLookOptions(*command, *options);
+  command->add_flag("--fit", options->fit,
+                    "Frame the model: orbit its centre at the distance where it fills 80 % of the smaller side");
+  command->add_flag("--palm-colours", options->palmColours,
+                    "Show the picture as the handheld does: 16-bit colours, textures as exported (a 160x160 "
+                    "picture shows the low-density ones)");
   AddImportOptions(*command, options->import);
   return [options] { return RunRender(*options); };
 }

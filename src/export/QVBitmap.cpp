@@ -6,6 +6,7 @@
 #include "export/PALMOSPalettes.h"
 #include "export/QVdefinitions.h"
 #include "platform/ByteStream.h"
+#include "platform/Color565.h"
 #include "platform/Exception.h"
 
 // ---- TPixelBitmap ----
@@ -221,9 +222,9 @@ void TQVBitmap::FillRowData(int y) {
     case 16:
       // 5-6-5 RGB, high byte first, from blue, green, red bytes.
       for (int32_t x = 0; x < ConvertedWidth; ++x) {
-        const uint8_t b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
-        out[2 * x] = static_cast<uint8_t>((r & 0xF8) | (g >> 5));
-        out[2 * x + 1] = static_cast<uint8_t>(((g << 3) & 0xE0) | (b >> 3));
+        const uint16_t pixel = PackRGB565(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        out[2 * x] = static_cast<uint8_t>(pixel >> 8);
+        out[2 * x + 1] = static_cast<uint8_t>(pixel);
       }
       break;
     default:

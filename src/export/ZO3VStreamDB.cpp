@@ -13,6 +13,7 @@
 #include "export/QVBitmap.h"
 #include "export/ResizeBitmapBilinear.h"
 #include "export/StreamDecoder.h"
+#include "platform/Color565.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/MessagePump.h"
@@ -462,6 +463,32 @@ void TQV3DStreamDB::WriteMaterials(int64_t& lowResolution, int64_t& doubleResolu
   }
 }
 
+void ConvertTexture(const TBitmap24& texture, int32_t density, bool forceEven, TQVBitmap& converter,
+                    TBitmap24& work) {
+  work = texture;
+  const int32_t W = work.Width(), H = work.Height();
+  if (density == 72) {
+    ResizeBitmap(work, W / 2, H / 2);
+  } else {
+    const int32_t evenW = W - W % 2, evenH = H - H % 2;
+    if (forceEven && (evenW != W || evenH != H)) ResizeBitmap(work, evenW, evenH);
+  }
+  converter.SetSource(work);
+  converter.SetOptions({16, density, 0xFFFFFFFF});
+}
+
+TBitmap24 TextureAsExported(const TBitmap24& texture, int32_t density, bool forceEven) {
+  TQVBitmap converter;
+  TBitmap24 work;
+  ConvertTexture(texture, density, forceEven, converter, work);
+  const TPixelBitmap& stored = converter.ConvertedBitmap;
+  TBitmap24 shown(stored.Width(), stored.Height());
+  for (int y = 0; y < shown.Height(); ++y)
+    std::memcpy(shown.ScanLine(y), stored.ScanLine(y), static_cast<size_t>(shown.Width()) * 3);
+  ReduceToRGB565(shown);
+  return shown;
+}
+
 // The texture twice: at double density from the full picture (made even
 // when asked), and at low density from a half-size copy of the original.
 void TQV3DStreamDB::WriteTexture(int32_t m, TQVBitmap& converter, TBitmap24& work, int64_t& lowResolution,
@@ -473,24 +500,16 @@ void TQV3DStreamDB::WriteTexture(int32_t m, TQVBitmap& converter, TBitmap24& wor
     throw EQV3DStreamFileDB(line);
   }
   WriteByte(DataStream, 1);
-  work = *texture;
-  const int32_t W = work.Width(), H = work.Height();
-  const int32_t evenW = W - W % 2, evenH = H - H % 2;
-  if (ForceEvenDimensions && (evenW != W || evenH != H)) ResizeBitmap(work, evenW, evenH);
-
   const size_t sizesPosition = DataStream.Position();
   WriteLong(DataStream, 0);
   WriteLong(DataStream, 0);
   auto save = [&](int32_t density) {
-    converter.SetSource(work);
-    converter.SetOptions({16, density, 0xFFFFFFFF});
+    ConvertTexture(*texture, density, ForceEvenDimensions, converter, work);
     const size_t start = DataStream.Position();
     converter.SaveToStream(&DataStream);
     return static_cast<uint32_t>(DataStream.Position() - start);
   };
   const uint32_t doubleSize = save(144);
-  work = *texture;
-  ResizeBitmap(work, W / 2, H / 2);
   const uint32_t lowSize = save(72);
 
   const size_t end = DataStream.Position();

@@ -12,12 +12,22 @@
 #include <vector>
 
 #include "export/QVdefinitions.h"
+#include "platform/Bitmap24.h"
 #include "platform/ByteStream.h"
 #include "platform/Report.h"
 
 class T3DScene;
 class TBitmap24;
 class TQVBitmap;
+
+// A texture into the bitmap converter at a screen density (72 or 144): a
+// half-size copy for the low density, the full picture (made even when
+// asked) for the double one.
+void ConvertTexture(const TBitmap24& texture, int32_t density, bool forceEven, TQVBitmap& converter,
+                    TBitmap24& work);
+// The texture as a screen of that density shows it after an export: the
+// size the converter stores, every pixel at the 16-bit colour it writes.
+TBitmap24 TextureAsExported(const TBitmap24& texture, int32_t density, bool forceEven);
 
 class TQV3DStreamDB {
 public:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/Color565.h"
 #include "platform/FileSystem.h"
 #include "platform/ImageFile.h"
 #include "platform/MessagePump.h"
@@ -21,6 +22,13 @@ T3DVector OrbitPosition(double yaw, double pitch, double depth) {
   return v;
 }
 
+// Share of the picture's smaller side that Fit view gives the model.
+constexpr double FittedShare = 0.8;
+// Below this share of the pixels a model is too small to work on.
+constexpr double SmallShare = 0.01;
+// Depth factor of one notch of the wheel.
+constexpr double ZoomStep = 0.9;
+
 // Pitch of an angle change: false when it lies beyond ±π/2 and is refused.
 bool AcceptPitch(double pitch, double& stored) {
   if (std::fabs(pitch) > Pi / 2) return false;
@@ -33,8 +41,23 @@ bool AcceptPitch(double pitch, double& stored) {
 // ---- the picture ----
 
 void TViewer::Redraw() {
-  Renderer.Render(Scene);
+  if (DrawFrame)
+    DrawFrame();
+  else
+    Renderer.Render(Scene);
   PaintFrame();
+}
+
+TFraming TViewer::Framing() const {
+  const TBitmap24& frame = Renderer.FrameBuffer;
+  if (frame.Empty()) return TFraming::Framed;
+  const TColor background = ReduceToRGB565(Renderer.BackColor);
+  int64_t covered = 0;
+  for (int y = 0; y < frame.Height(); ++y)
+    for (int x = 0; x < frame.Width(); ++x) covered += ReduceToRGB565(frame.Pixel(x, y)) != background;
+  if (covered == 0) return TFraming::Outside;
+  const double pixels = static_cast<double>(frame.Width()) * frame.Height();
+  return covered < SmallShare * pixels ? TFraming::Small : TFraming::Framed;
 }
 
 void TViewer::PaintFrame() {
@@ -63,11 +86,14 @@ bool TViewer::OrbitLight(double yaw, double pitch) {
 }
 
 void TViewer::PlaceCamera() {
-  const T3DVector position = OrbitPosition(CamYaw, CamPitch, CamDepth);
-  Renderer.SetCamera(&position, nullptr);
+  const T3DVector offset = OrbitPosition(CamYaw, CamPitch, CamDepth);
+  T3DVector position;
+  MakeVector(position, OrbitCentre.x + offset.x, OrbitCentre.y + offset.y, OrbitCentre.z + offset.z);
+  Renderer.SetCamera(&position, &OrbitCentre);
 }
 
 void TViewer::PlaceLight() {
+  // The light is directional: its orbit stays around the origin.
   const T3DVector position = OrbitPosition(LightYaw, LightPitch, LightDepth);
   Renderer.SetLight(&position, nullptr);
 }
@@ -107,9 +133,10 @@ void TViewer::ResetCamera() {
   CamYaw = 0;
   CamPitch = 0;
   CamDepth = 300;
-  T3DVector position, origin;
+  OrbitCentre = T3DVector();
+  T3DVector position;
   MakeVector(position, 0, 0, 300);
-  Renderer.SetCamera(&position, &origin);
+  Renderer.SetCamera(&position, &OrbitCentre);
   ApplyTo = atCamera;
   // The bars' labels change only with their positions; the levels are set
   // either way.
@@ -131,6 +158,50 @@ void TViewer::InitCamera() {
 void TViewer::ViewLoadedScene() {
   ResetCamera();
   CamDepthChange(Scene.MaxZ + Renderer.FocalDistance);
+  Redraw();
+}
+
+void TViewer::FitView() {
+  if (Scene.VertexCount <= 0 || Renderer.ViewWidth <= 0 || Renderer.ViewHeight <= 0) return;
+  // The bounding box of the scene always holds the origin; the vertices'
+  // own extent is what the picture must hold.
+  T3DVector low = Scene.Vertices[0], high = low;
+  for (int32_t i = 1; i < Scene.VertexCount; ++i) {
+    const T3DVector& v = Scene.Vertices[i];
+    low.x = std::min(low.x, v.x), low.y = std::min(low.y, v.y), low.z = std::min(low.z, v.z);
+    high.x = std::max(high.x, v.x), high.y = std::max(high.y, v.y), high.z = std::max(high.z, v.z);
+  }
+  MakeVector(OrbitCentre, (low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2);
+  CamDepthChange(FittedDepth(low, high));
+  Redraw();
+}
+
+// A corner at `side` units across the view and `along` units beyond the
+// centre projects PixelPerUnit × FocalDistance × side / (depth + along)
+// pixels from the middle of the picture: each corner gives the least depth
+// that keeps it within reach, and none may come nearer than FocalDistance.
+double TViewer::FittedDepth(const T3DVector& low, const T3DVector& high) {
+  PlaceCamera();  // the axes of the kept angles, whatever the depth
+  const double focal = Renderer.FocalDistance;
+  const double reach = FittedShare / 2 * std::min(Renderer.ViewWidth, Renderer.ViewHeight) /
+                       (Renderer.PixelPerUnit * focal);
+  double depth = focal;
+  for (int corner = 0; corner < 8; ++corner) {
+    T3DVector c;
+    MakeVector(c, (corner & 1 ? high.x : low.x) - OrbitCentre.x, (corner & 2 ? high.y : low.y) - OrbitCentre.y,
+               (corner & 4 ? high.z : low.z) - OrbitCentre.z);
+    const double side =
+        std::max(std::fabs(DotProduct(c, Renderer.CamRight)), std::fabs(DotProduct(c, Renderer.CamDown)));
+    const double along = DotProduct(c, Renderer.CamDirection);
+    depth = std::max({depth, side / reach - along, focal - along});
+  }
+  return depth;
+}
+
+void TViewer::Zoom(double notches) {
+  const double depth = std::max(CamDepth * std::pow(ZoomStep, notches), Renderer.FocalDistance);
+  if (depth == CamDepth) return;
+  CamDepthChange(depth);
   Redraw();
 }
 

@@ -29,6 +29,9 @@ constexpr unsigned mbLeft = 1;
 constexpr unsigned mbRight = 2;
 constexpr unsigned mbMiddle = 4;
 
+// How much of the picture a model covers, for the advice to frame it.
+enum class TFraming { Framed, Small, Outside };
+
 // Filter index of the capture dialog.
 constexpr int cfBitmap = 1;
 constexpr int cfJPEG = 2;
@@ -50,6 +53,11 @@ public:
   // ---- the picture ----
   // Draws the scene and shows it.
   void Redraw();
+  // How the last picture shows the model: Outside when no pixel of it
+  // stands out from the background, Small below 1 % of the pixels. A pixel
+  // counts when it differs from the background at the handheld's 16-bit
+  // colour, so that the judgement is the same for its preview.
+  TFraming Framing() const;
   // Shows the frame as it is; nothing without a paint target.
   void PaintFrame();
 
@@ -66,6 +74,15 @@ public:
   // in front of the object's nearest z extent (unless the user turned the
   // automatic zoom off), drawn once.
   void ViewLoadedScene();
+  // Moves the orbit centre to the centre of the vertices' extent and sets
+  // the depth at which that extent fills about 80 % of the picture's
+  // smaller side, yaw and pitch kept; drawn once. Nothing without vertices
+  // or a picture.
+  void FitView();
+  // The camera depth scaled by 0.9 per notch of the wheel (forward is
+  // nearer; fractions of a notch give smooth steps), never nearer than
+  // FocalDistance; drawn once when it changes.
+  void Zoom(double notches);
 
   // ---- drawing zone ----
   // Sizes the view to the zone, which `surface` then shows.
@@ -108,6 +125,13 @@ public:
   TRenderer& Renderer;
   const T3DScene& Scene;
   TPaintTarget PaintTarget;
+  // Draws the frame in place of the renderer's own picture of the scene
+  // when set (the handheld preview).
+  std::function<void()> DrawFrame;
+
+  // The point camera orbits around and looks at; a load puts it back at
+  // the origin, Fit view at the centre of the model.
+  T3DVector OrbitCentre;
 
   double CamYaw = 0;
   double CamPitch = 0;  // never beyond ±π/2
@@ -140,6 +164,9 @@ private:
   bool OrbitCamera(double yaw, double pitch);
   bool OrbitLight(double yaw, double pitch);
   void PlaceCamera();
+  // The camera depth at which the box from `low` to `high` around the
+  // orbit centre fills the share of the smaller side FitView asks for.
+  double FittedDepth(const T3DVector& low, const T3DVector& high);
   void PlaceLight();
   void ResetLight();
   void ResetCamera();

@@ -288,6 +288,7 @@ bool TWorkbench::OpenModel(std::string fileName) {
     if (scene_->HasTexCoordsBelowZero()) report_.Add(TLineKind::Warning, "WARNING: Some Vt are < 0.");
     if (scene_->HasTexCoordsAboveOne()) report_.Add(TLineKind::Warning, "WARNING: Some Vt are > 1.");
     ReportMissingTextures(*scene_, LoadedTextures(), report_);
+    if (OnModelShown) OnModelShown();
   } else {
     scene_->Clear();
     ClearTree();
@@ -366,6 +367,8 @@ void TWorkbench::BeginLoad(const std::string& fileName) {
   report_.Clear();
   report_.Add("Parsing file \"" + fileName + "\"...");
   viewer_->SetFreezeMode();
+  modelFile_.clear();
+  palmPreview_.Forget();
   MessagePump::ProcessMessages();
 }
 
@@ -375,6 +378,7 @@ void TWorkbench::ShowLoadedScene(const std::string& fileName) {
   UpdateTreeScene();
   viewer_->ViewLoadedScene();
   SetFileLabel(fileName);
+  modelFile_ = fileName;
 }
 
 void TWorkbench::ChooseAndLoadPacked() {
@@ -392,6 +396,7 @@ bool TWorkbench::LoadPacked(const std::string& fileName) {
     ShowLoadedScene(fileName);
     report_.Add("Parsing file complete.");
     ReportMissingTextures(*scene_, LoadedTextures(), report_);
+    if (OnModelShown) OnModelShown();
   } else {
     scene_->Clear();
     ClearTree();
@@ -494,7 +499,9 @@ bool TWorkbench::ExportFlow(const TExportFlow& flow) {
       {TFileDialogKind::Save, "", FormatTable::DialogFilter(TFormatKind::ObjectStream, flow.Format), false, true},
       flow.Palm};
   TQVConvInfo shown = exportSettings_;
-  shown.FileName.clear();
+  // The model's own name, beside it, with the target's extension.
+  const char* extension = FormatTable::Entry(TFormatKind::ObjectStream, flow.Format).Extension;
+  shown.FileName = modelFile_.empty() ? std::string() : FileSystem::ChangeFileExt(modelFile_, extension);
   // The window has no database name field, so a Palm export names the
   // database after its file; the command line may give one.
   if (flow.Palm) shown.DBName.clear();
@@ -553,9 +560,20 @@ bool TWorkbench::PackFlow(const TPackFlow& flow) {
 void TWorkbench::ClearScene() {
   ClearTree();
   scene_->Clear();
+  modelFile_.clear();
+  palmPreview_.Forget();
   objParser_->ReleaseText();
   SetFileLabel("none");
   SetStatus("Ready");
+  viewer_->Redraw();
+}
+
+void TWorkbench::SetPalmColours(bool on) {
+  palmColours_ = on;
+  if (on)
+    viewer_->DrawFrame = [this] { palmPreview_.Render(*renderer_, *scene_, exportSettings_.ForceEvenDimensions); };
+  else
+    viewer_->DrawFrame = nullptr;
   viewer_->Redraw();
 }
 

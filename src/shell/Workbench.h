@@ -25,6 +25,7 @@
 #include "shell/Config.h"
 #include "shell/Dialogs.h"
 #include "shell/PackList.h"
+#include "shell/PalmPreview.h"
 #include "shell/RecentFiles.h"
 #include "shell/SceneTree.h"
 
@@ -158,6 +159,10 @@ public:
   void OptimizeVertices();
   // The element list, numbers with the user's decimal separator.
   void ShowElementList(char decimalSeparator);
+  // The view as the handheld shows it (16-bit colours, textures as the
+  // export writes them), or the ordinary picture; drawn once.
+  void SetPalmColours(bool on);
+  bool PalmColours() const { return palmColours_; }
 
   // ---- VU++ menu ----
   // The loaded object through the options dialog into one file.
@@ -189,6 +194,8 @@ public:
   std::function<void()> OnProgressChange;
   std::function<void()> OnTreeChange;
   std::function<void()> OnRecentFilesChange;
+  // After a load has shown its scene and reported on it.
+  std::function<void()> OnModelShown;
 
   // ---- the owned objects ----
   T3DScene& Scene() { return *scene_; }
@@ -265,6 +272,10 @@ private:
   // reader loads its pictures in its child and says itself which failed.
   const TTextureLoader* texturesOnView_ = nullptr;
   std::unique_ptr<TTextureLoader> childTextures_;
+  // The file of the model on view; empty when none is.
+  std::string modelFile_;
+  bool palmColours_ = false;
+  TPalmPreview palmPreview_;
 
   TPackList packList_;
   TPackFields packFields_;

@@ -4,6 +4,7 @@
 
 #include <numbers>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include "DrawingZone.h"
 #include "FormAbout.h"
@@ -118,16 +120,20 @@ TEST_F(MainWindow, HasEveryMenuItemInOrder) {
             QStringList({"Open ...", "Recent files", "-", "Save as P3D optimized binary file",
                          "Load P3D optimized binary file", "-", "Copy rendered 3D scene to clipboard",
                          "Capture rendered 3D scene and save as...", "-",
-                         "Save as Java file (special for my applets)", "-", "Remove all recent files"}));
+                         "Save as Java file (special for my applets)", "-", "Remove all recent files", "-", "Quit"}));
   EXPECT_EQ(Captions(Form->MN_OpenFile), QStringList({"OBJ file"}));
   EXPECT_EQ(Form->MN_Copytoclipboard->shortcut(), QKeySequence("Ctrl+C"));
+  EXPECT_EQ(Form->MN_Quit->shortcut(), QKeySequence("Ctrl+Q"));
+  EXPECT_EQ(Form->MN_FitView->shortcut(), QKeySequence("F"));
   EXPECT_EQ(Captions(Form->MN_Scene),
             QStringList({"Realtime depth update (camera)", "Wired rendering while camera moves",
-                         "Invert camera movement", "Zoom auto after loading file", "-", "Clear", "-",
+                         "Invert camera movement", "Zoom auto after loading file", "-", "Fit view", "Palm colours",
+                         "-", "Clear", "-",
                          "Optimize vertices", "-", "Show element list"}));
   std::vector<bool> checkable;
   for (QAction* item : Form->MN_Scene->actions()) checkable.push_back(item->isCheckable());
-  EXPECT_EQ(checkable, std::vector<bool>({true, true, true, true, false, false, false, false, false, false}));
+  EXPECT_EQ(checkable,
+            std::vector<bool>({true, true, true, true, false, false, true, false, false, false, false, false, false}));
   EXPECT_EQ(Captions(Form->QV1),
             QStringList({"Export loaded 3D object to Palm Database (VU++ format)",
                          "Export loaded 3D object to binary file (*.bin)", "-", "Save loaded 3D object to <Q3D>",
@@ -515,4 +521,67 @@ TEST_F(MainWindow, TheExportDialogIsSetUpForItsTarget) {
     EXPECT_TRUE(std::filesystem::exists(Dir.File(c.target))) << c.target;
   }
   EXPECT_EQ(Form->ProgressBar->value(), 0);
+}
+
+namespace {
+
+// Share of the drawing's pixels that differ from the grey background.
+double CoveredShare(const TBitmap24& picture) {
+  int covered = 0;
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) covered += picture.Pixel(x, y) != MakeColor(0x80, 0x80, 0x80);
+  return static_cast<double>(covered) / (picture.Width() * picture.Height());
+}
+
+// Keys reach the window's shortcuts only while it is the active one.
+void Activate(TMainForm& form) {
+  QApplication::setActiveWindow(&form);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
+}  // namespace
+
+TEST_F(MainWindow, TheWheelZoomsTheCameraWhateverTheMouseMode) {
+  WriteTexturedModel(Dir);
+  Open(Dir.File("model.obj"));
+  Form->BTcmdRotate->click();
+  const double depth = Form->Viewer().CamDepth;
+  const TBitmap24 before = Picture();
+  const QPointF at(50, 50);
+  QWheelEvent away(at, Form->DrawingZone->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase,
+                   false);
+  QCoreApplication::sendEvent(Form->DrawingZone, &away);
+  QCoreApplication::processEvents();
+  EXPECT_NEAR(Form->Viewer().CamDepth, depth / 0.9, 1e-9);
+  EXPECT_FALSE(Picture() == before);
+}
+
+TEST_F(MainWindow, KeyFFramesAModelThatALoadLeftOutOfTheView) {
+  testsupport::WriteText(Dir.File("far.obj"),
+                         "v 290 -410 95\nv 310 -410 95\nv 310 -390 95\nv 290 -390 95\nf 1 2 3 4\n");
+  Open(Dir.File("far.obj"));
+  EXPECT_EQ(CoveredShare(Picture()), 0);
+  EXPECT_TRUE(Form->MemoReport->toPlainText().contains("The model lies outside the view: Scene > Fit view (key F)"));
+  Activate(*Form);
+  QTest::keyClick(Form->DrawingZone, Qt::Key_F);
+  const double share = CoveredShare(Picture());
+  EXPECT_GT(share, 0.10);
+  EXPECT_LT(share, 0.95);
+}
+
+TEST_F(MainWindow, PalmColoursToggleTheHandheldsPreview) {
+  WriteTexturedModel(Dir);
+  Open(Dir.File("model.obj"));
+  const TBitmap24 ordinary = Picture();
+  Form->MN_PalmColours->trigger();
+  EXPECT_TRUE(Form->Bench().PalmColours());
+  EXPECT_FALSE(Picture() == ordinary);
+  Form->MN_PalmColours->trigger();
+  EXPECT_TRUE(Picture() == ordinary);
+}
+
+TEST_F(MainWindow, CtrlQClosesTheWindow) {
+  Activate(*Form);
+  QTest::keyClick(Form->DrawingZone, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_FALSE(Form->isVisible());
 }

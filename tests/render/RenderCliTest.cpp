@@ -97,6 +97,60 @@ TEST_F(RenderCli, PictureFormatsByExtension) {
   EXPECT_EQ(jpg[1], 0xD8);
 }
 
+// Share of the picture's pixels that differ from the grey background.
+double CoveredShare(const TBitmap24& picture) {
+  int covered = 0;
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) covered += picture.Pixel(x, y) != MakeColor(0x80, 0x80, 0x80);
+  return static_cast<double>(covered) / (picture.Width() * picture.Height());
+}
+
+TEST_F(RenderCli, FitFramesAModelFarFromTheOriginAndTheWarningNamesIt) {
+  testsupport::WriteText(dir.File("far.obj"), "v 290 -410 95\nv 310 -410 95\nv 310 -390 95\nv 290 -390 95\n"
+                                              "v 300 -400 105\nf 1 2 3 4\nf 1 2 5\n");
+  const std::string far = testsupport::Quote(dir.File("far.obj"));
+  const auto lost = RunCli("render " + far + " -o '" + dir.File("lost.bmp") + "' --size 200x150");
+  ASSERT_EQ(lost.status, 0) << lost.err;
+  EXPECT_EQ(CoveredShare(Read("lost.bmp")), 0);
+  EXPECT_NE(lost.err.find("outside the picture; --fit frames it"), std::string::npos) << lost.err;
+
+  const auto fitted = RunCli("render " + far + " -o '" + dir.File("fit.bmp") + "' --size 200x150 --fit");
+  ASSERT_EQ(fitted.status, 0) << fitted.err;
+  EXPECT_EQ(fitted.err, "");
+  const double share = CoveredShare(Read("fit.bmp"));
+  EXPECT_GT(share, 0.10);
+  EXPECT_LT(share, 0.95);
+
+  // The angles turn around the model's centre, the depth is a factor of the
+  // fitted one: twice as far, a quarter of the pixels or so.
+  const auto turned =
+      RunCli("render " + far + " -o '" + dir.File("far2.bmp") + "' --size 200x150 --fit --yaw 0.4 --depth 2");
+  ASSERT_EQ(turned.status, 0) << turned.err;
+  const double farther = CoveredShare(Read("far2.bmp"));
+  EXPECT_GT(farther, share / 8);
+  EXPECT_LT(farther, share / 2);
+}
+
+TEST_F(RenderCli, PalmColoursGiveOnlyPixelsOfTheHandheldsColours) {
+  for (const char* size : {"160x160", "320x320", "64x48"}) {
+    const auto r =
+        RunCli("render " + Model() + " -o '" + dir.File("palm.bmp") + "' --fit --palm-colours --size " + size);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const TBitmap24 picture = Read("palm.bmp");
+    int drawn = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+      for (int x = 0; x < picture.Width(); ++x) {
+        const int r8 = ColorR(picture.Pixel(x, y)), g8 = ColorG(picture.Pixel(x, y)), b8 = ColorB(picture.Pixel(x, y));
+        const int r5 = r8 >> 3, g6 = g8 >> 2, b5 = b8 >> 3;
+        ASSERT_EQ(r8, r5 << 3 | r5 >> 2) << size << " " << x << "," << y;
+        ASSERT_EQ(g8, g6 << 2 | g6 >> 4) << size << " " << x << "," << y;
+        ASSERT_EQ(b8, b5 << 3 | b5 >> 2) << size << " " << x << "," << y;
+        drawn += picture.Pixel(x, y) != MakeColor(0x84, 0x82, 0x84);
+      }
+    EXPECT_GT(drawn, picture.Width() * picture.Height() / 10) << size;
+  }
+}
+
 TEST_F(RenderCli, BadArguments) {
   struct Case {
     std::string args;
@@ -111,6 +165,7 @@ TEST_F(RenderCli, BadArguments) {
       {Model() + out + " --yaw nan", 2},
       {Model() + out + " --ambient 1.5", 2},
       {Model() + out + " --depth 5", 2},
+      {Model() + out + " --fit --depth 0", 2},
       {Model() + out + " --background red", 2},
       {Model() + out + " --model phong", 2},
       {testsupport::Quote(dir.File("none.obj")) + out, 1},

@@ -326,3 +326,99 @@ TEST_F(Viewer, SaveCaptureWritesTheFrameAsBitmapOrJpeg) {
 }
 
 }  // namespace
+
+// ---- framing: Fit view, the wheel, the judgement of a picture ----
+
+// A square of side 20 facing +z around (500, -300, 200), far outside the
+// view a load sets; large enough to be framed farther than the focal
+// distance.
+void AddFarSquare(RenderScene& rs) {
+  std::vector<T3DVector> corners(4);
+  MakeVector(corners[0], 490, -310, 200);
+  MakeVector(corners[1], 510, -310, 200);
+  MakeVector(corners[2], 510, -290, 200);
+  MakeVector(corners[3], 490, -290, 200);
+  rs.AddElement(ekFace, corners);
+}
+
+TEST_F(Viewer, FitViewFramesAFarAwayModelAroundItsCentreWithTheAnglesKept) {
+  AddFarSquare(rs);
+  s.ExtendBoundingBox();
+  v.ViewLoadedScene();
+  EXPECT_EQ(v.Framing(), TFraming::Outside);
+  v.CamAngleChange(0.3, 0.2);
+  const int paints = rs.paints;
+  v.FitView();
+  EXPECT_EQ(rs.paints, paints + 1);
+  EXPECT_EQ(v.CamYaw, 0.3);
+  EXPECT_EQ(v.CamPitch, 0.2);
+  EXPECT_EQ(r.CamTarget.x, 500);
+  EXPECT_EQ(r.CamTarget.y, -300);
+  EXPECT_EQ(r.CamTarget.z, 200);
+  const double share = static_cast<double>(rs.Drawn().size()) / (400 * 300);
+  EXPECT_GT(share, 0.10);
+  EXPECT_LT(share, 0.95);
+  EXPECT_EQ(v.Framing(), TFraming::Framed);
+  // The farthest corner from the middle lies at 40 % of the smaller side.
+  int64_t reach = 0;
+  for (int32_t i = 0; i < s.VertexCount; ++i) {
+    const TRenderer::TScreenPoint p = r.ProjectVertex(s.Vertices[i]);
+    reach = std::max({reach, std::abs(p.X - r.CenterX), std::abs(p.Y - r.CenterY)});
+  }
+  EXPECT_NEAR(reach, 120, 1);
+
+  // A load puts the orbit back around the origin.
+  v.ViewLoadedScene();
+  EXPECT_EQ(r.CamTarget.x, 0);
+  EXPECT_EQ(r.CamPosition.x, 0);
+  EXPECT_EQ(v.Framing(), TFraming::Outside);
+}
+
+TEST_F(Viewer, FitViewOfASinglePointStaysAtTheFocalDistance) {
+  T3DVector p;
+  MakeVector(p, 7, 8, 9);
+  rs.AddVertex(p);
+  v.FitView();
+  EXPECT_EQ(v.CamDepth, r.FocalDistance);
+  EXPECT_EQ(r.CamTarget.x, 7);
+}
+
+TEST_F(Viewer, WheelZoomScalesTheCameraDepthInEveryModeDownToTheFocalDistance) {
+  rs.AddFace({{100, 100}, {300, 100}, {300, 200}});
+  struct Step {
+    uint8_t mode;
+    double notches;
+    double depth;
+  };
+  const Step steps[] = {{mmFreeze, 1, 270}, {mmRotate, -1, 300}, {mmDepth, 0.5, 300 * std::sqrt(0.9)},
+                        {mmFreeze, 100, 15}};
+  for (const Step& step : steps) {
+    v.SetMouseMode(step.mode);
+    const int paints = rs.paints;
+    v.Zoom(step.notches);
+    EXPECT_NEAR(v.CamDepth, step.depth, 1e-9) << step.notches;
+    EXPECT_EQ(rs.paints, paints + 1);
+  }
+  // At the nearest depth a further notch neither moves nor draws.
+  const int paints = rs.paints;
+  v.Zoom(1);
+  EXPECT_EQ(v.CamDepth, 15);
+  EXPECT_EQ(rs.paints, paints);
+}
+
+TEST_F(Viewer, FramingCountsThePixelsThatStandOutFromTheBackground) {
+  struct Case {
+    std::vector<Pixel> face;
+    TFraming framing;
+  };
+  // 1 % of 400 × 300 is 1200 pixels.
+  const Case cases[] = {{{{-50, -50}, {-10, -50}, {-10, -10}}, TFraming::Outside},
+                        {{{10, 10}, {40, 10}, {40, 40}, {10, 40}}, TFraming::Small},
+                        {{{10, 10}, {60, 10}, {60, 60}, {10, 60}}, TFraming::Framed}};
+  for (const Case& c : cases) {
+    RenderScene scene;
+    scene.AddFace(c.face, scene.AddMaterial(255, 0, 0));
+    scene.viewer.Redraw();
+    EXPECT_EQ(scene.viewer.Framing(), c.framing) << scene.Drawn().size();
+  }
+}

@@ -32,7 +32,7 @@ TEST_F(WorkbenchTest, TheFirstPalmExportShowsTheStartValues) {
   EXPECT_EQ(setup->Caption, "Palm Database options");
   EXPECT_EQ(setup->SaveDialog, (TFileDialog{TFileDialogKind::Save, "", "Palm Database (*.pdb)|*.pdb", false, true}));
   EXPECT_TRUE(setup->PalmFieldsEnabled);
-  EXPECT_EQ(shown->FileName, "");
+  EXPECT_EQ(shown->FileName, dir.File("tri.pdb"));
   EXPECT_EQ(shown->DBType, "strm");
   EXPECT_EQ(shown->DBCreator, "ZZZZ");
   EXPECT_FALSE(shown->SetBackup);
@@ -105,6 +105,7 @@ TEST_F(WorkbenchTest, AnEmptyFileNameWarnsAndKeepsTheConfirmedSettings) {
   Load(WriteTriangleWithLine());
   window.Export = [](const TExportDialogSetup&, TQVConvInfo& c) {
     c.DBType = "abcd";
+    c.FileName.clear();
     return true;
   };
   W().ExportStream(TStreamTarget::PalmDatabase);
