@@ -21,6 +21,7 @@ struct ConvertOptions {
   bool noPixelPerUnit = false;
   bool noOptimize = false;
   bool noEvenTextures = false;
+  bool noReduce = false;
 };
 
 constexpr TFormatKinds Outputs{TFormatKind::ObjectStream, TFormatKind::PackedScene, TFormatKind::JavaSource};
@@ -63,6 +64,7 @@ void AnswerDialogs(const ConvertOptions& options, DialogAnswers& answers) {
   settings.ExportPixelPerUnit = !options.noPixelPerUnit;
   settings.ForceEvenDimensions = !options.noEvenTextures;
   settings.SizeOptimization = !options.noOptimize;
+  settings.Reduce = !options.noReduce;
   answers.javaClassName = options.className;
   answers.nextFile = options.out;
 }
@@ -109,6 +111,10 @@ Action Setup(CLI::App& app) {
                         " export");
   command->add_flag("--no-even-textures", options->noEvenTextures,
                     "Keep odd texture sizes instead of resizing them to even ones");
+  command->add_option("--max-texture", settings.MaxTexture, "Resize textures to at most N pixels a side")
+      ->check(CLI::PositiveNumber);
+  command->add_flag("--no-reduce", options->noReduce,
+                    "Refuse an object over the stream's 65535 entries or faces instead of reducing it");
   const std::string java = FormatTable::Entry(TFormatKind::JavaSource, TFormat::JavaSource).Extension;
   command->add_option("--class", options->className,
                       "Class whose members the " + java + " fragment sets (default: none)");

@@ -7,10 +7,11 @@
 class T3DScene;
 
 // Writes fileName with the extension ".java"; prefix goes before every
-// method name. Answers the scene's ElementCount, or −1 when the scene is
-// empty or not made of faces of at most three vertices (nothing is written
-// then). `message` is the error box the export asks for ("Some faces are not
-// triangular\nExportation aborted."), empty when none. Raises EFileError when
-// the file cannot be written; no partial file remains.
+// method name. Faces of four or more corners are written as triangles, and
+// `note` then says so ("2 polygons split into 4 triangles"); it is empty
+// otherwise. Answers the number of faces written, or −1 when the scene is
+// empty or holds an element that is not a face (nothing is written then).
+// Raises EFileError when the file cannot be written; no partial file
+// remains.
 int32_t ExportToJava(const T3DScene& scene, const std::string& fileName, const std::string& prefix,
-                     std::string& message);
+                     std::string& note);

@@ -324,15 +324,15 @@ bool TWorkbench::ExportJava() {
   std::optional<std::string> fileName = ChooseFile(DlgSaveJava);
   if (!fileName) return false;
   int32_t result = -1;
-  std::string message;
+  std::string note;
   try {
-    result = ExportToJava(*scene_, *fileName, prefix, message);
+    result = ExportToJava(*scene_, *fileName, prefix, note);
   } catch (const Exception& e) {
     // Where the application's general error display would show it.
     Show(TMessageKind::Error, e.Message());
     return false;
   }
-  if (!message.empty()) Show(TMessageKind::Error, message);
+  if (!note.empty()) report_.Add(note);
   if (result <= 0)
     Show(TMessageKind::Warning, "File not created, maybe scene is empty.");
   else
@@ -406,6 +406,8 @@ bool TWorkbench::ExportFlow(const TExportFlow& flow) {
   settings.PixelPerUnit = shown.PixelPerUnit;
   settings.ObjectName = shown.ObjectName;
   settings.SizeOptimization = shown.SizeOptimization;
+  settings.MaxTexture = shown.MaxTexture;
+  settings.Reduce = shown.Reduce;
   if (FileSystem::ChangeFileExt(settings.FileName, "").empty()) {
     Show(TMessageKind::Warning, NoOutputFileName);
     return false;

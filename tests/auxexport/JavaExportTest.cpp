@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "auxexport/JavaExport.h"
 #include "platform/Exception.h"
+#include "process/Triangulate.h"
 #include "scene/Structure3D.h"
 
 namespace {
@@ -268,13 +269,42 @@ TEST_F(JavaExport, RefusesWhatTheAppletCannotDraw) {
   AddFace(*scene, 0, {0, 1, 2, 3});
   scene->AddElement(ekLine);
   EXPECT_EQ(ExportToJava(*scene, dir.File("x.java"), "", message), -1);
-  EXPECT_EQ(message, "Some faces are not triangular\nExportation aborted.");
+  EXPECT_EQ(message, "");  // after the polygon, the line still stops it
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 
   scene->Clear();
   AddFace(*scene, 0, {0, 1, 2});
   EXPECT_EQ(ExportToJava(*scene, dir.File("x.java"), "", message), 1);
   EXPECT_EQ(message, "");
+}
+
+// A convex pentagon, not in one plane, as positions and texture coordinates.
+void AddPentagon(T3DScene& scene) {
+  for (const T3DVector& v : {Vec(0, 0, 0), Vec(2, 0, 0), Vec(2, 1, 1), Vec(1, 2, 1.5), Vec(0, 1, 0)}) {
+    scene.AddVertex(v);
+    scene.AddTexCoord(v);
+  }
+}
+
+// A polygon is written as the triangles that cover it, with their own
+// face normals: the text of a textured pentagon is the text of the same
+// pentagon cut by hand.
+TEST_F(JavaExport, PolygonsAreWrittenAsTheirTriangles) {
+  const int32_t textured = AddMaterial(*scene, 0, 0, 0, "wood.bmp");
+  AddPentagon(*scene);
+  AddFace(*scene, textured, {0, 1, 2, 3, 4}, {}, {0, 1, 2, 3, 4});
+  std::string note;
+  ASSERT_EQ(ExportToJava(*scene, dir.File("polygon"), "", note), 3);
+  EXPECT_EQ(note, "1 polygons split into 3 triangles");
+  const std::string polygon = ReadText(dir.File("polygon.java"));
+
+  scene->Clear();
+  AddMaterial(*scene, 0, 0, 0, "wood.bmp");
+  AddPentagon(*scene);
+  for (const auto& [a, b, c] : EarClip(std::vector<T3DVector>(scene->Vertices.begin(), scene->Vertices.begin() + 5)))
+    AddFace(*scene, textured, {a, b, c}, {}, {a, b, c}).ComputeNormal();
+  EXPECT_EQ(polygon, Export());
+  EXPECT_EQ(message, "") << "triangles alone need no note";
 }
 
 TEST_F(JavaExport, UnwritableTargetRaisesAndLeavesNoFile) {

@@ -29,7 +29,8 @@ class SessionCli : public testing::Test {
 protected:
   void SetUp() override {
     testsupport::WriteText(dir.File("empty.obj"), "");
-    testsupport::WriteText(dir.File("quad.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+    // Points alone: the stream export refuses an object without elements.
+    testsupport::WriteText(dir.File("points.obj"), "v 0 0 0\nv 1 0 0\n");
     testsupport::WriteText(dir.File("path.obj"), "v 0 0 0\nv 1 2 3\nv 4 5 6\nl 1 2 3\n");
   }
   std::string File(const std::string& name) { return Quote(dir.File(name)); }
@@ -52,8 +53,8 @@ TEST_F(SessionCli, QuietKeepsOnlyWarningsAndErrors) {
       {"-q convert " + File("empty.obj") + " -o " + File("empty.p3d"), 1, "", "Nothing to save.\n"},
       {"-q convert " + File("empty.obj") + " -o " + File("empty.java"), 1, "",
        "File not created, maybe scene is empty.\n"},
-      {"-q convert " + File("quad.obj") + " -o " + File("quad.pdb"), 1, "",
-       "Fail to create PDB.\nProcessus aborted: All faces must be triangular polygons.\n"},
+      {"-q convert " + File("points.obj") + " -o " + File("points.pdb"), 1, "",
+       "Fail to create PDB.\nProcessus aborted: No polygonal faces found (empty 3D object?).\n"},
       {"-q split " + File("none.bin"), 1, "", "Unable to split the file. (No such file or directory)\n"},
   };
   for (const StreamCase& c : cases) {
@@ -75,13 +76,13 @@ TEST_F(SessionCli, InformationMessagesFollowTheReportOnStandardOutput) {
 // Each report line is out before the next step runs: on one terminal the
 // failure follows the lines that led to it.
 TEST_F(SessionCli, ReportLinesAreOutBeforeTheFailure) {
-  const auto r = testsupport::RunCommand("sh -c \"'" + std::string(VU3D_CLI) + "' convert " + File("quad.obj") +
-                                         " -o " + File("quad.q3d") + " 2>&1\"");
+  const auto r = testsupport::RunCommand("sh -c \"'" + std::string(VU3D_CLI) + "' convert " + File("points.obj") +
+                                         " -o " + File("points.q3d") + " 2>&1\"");
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.out, StartsWith("Parsing file \"" + dir.File("quad.obj") + "\"...\nParsing file complete.\n"));
-  EXPECT_THAT(r.out, EndsWith("\nProcessus aborted: All faces must be triangular polygons.\n"
+  EXPECT_THAT(r.out, StartsWith("Parsing file \"" + dir.File("points.obj") + "\"...\nParsing file complete.\n"));
+  EXPECT_THAT(r.out, EndsWith("\nProcessus aborted: No polygonal faces found (empty 3D object?).\n"
                               "Fail to create Q3D file.\n"
-                              "Processus aborted: All faces must be triangular polygons.\n"));
+                              "Processus aborted: No polygonal faces found (empty 3D object?).\n"));
 }
 
 // The JSON object alone on standard output, the load's warnings inside it,

@@ -12,6 +12,7 @@ namespace {
 
 using namespace exporttest;
 using testing::AllOf;
+using testing::EndsWith;
 using testing::HasSubstr;
 using testing::Not;
 using testsupport::RunCli;
@@ -188,14 +189,42 @@ TEST_F(ExportCommands, PackedSceneAndJavaGoToTheirWriters) {
   EXPECT_THAT(testsupport::ReadText(dir.File("Paint.java")), HasSubstr("Model."));
 }
 
-TEST_F(ExportCommands, ARefusedSceneGivesItsReason) {
-  const std::string quad = dir.File("quad.obj");
-  testsupport::WriteText(quad, "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
-  const auto r = Convert(quad, dir.File("quad.q3d"));
+// 2500 strips of 16 cells, each one polygon of 34 corners: 80000 triangles
+// on 40501 shared corners, more faces than the stream holds.
+std::string StripModel() {
+  std::string obj;
+  constexpr int Columns = 25, Rows = 100, Cells = 16, Width = Columns * Cells + 1;
+  for (int y = 0; y <= Rows; ++y)
+    for (int x = 0; x < Width; ++x) obj += "v " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
+  auto corner = [&](int row, int x) {
+    obj += ' ';
+    obj += std::to_string(row * Width + x + 1);
+  };
+  for (int row = 0; row < Rows; ++row)
+    for (int column = 0; column < Columns; ++column) {
+      obj += "f";
+      for (int x = 0; x <= Cells; ++x) corner(row, column * Cells + x);
+      for (int x = Cells; x >= 0; --x) corner(row + 1, column * Cells + x);
+      obj += "\n";
+    }
+  return obj;
+}
+
+TEST_F(ExportCommands, NoReduceRefusesWithTheFiguresAndLeavesNoFile) {
+  const std::string strips = dir.File("strips.obj");
+  testsupport::WriteText(strips, StripModel());
+  const auto r = Convert(strips, dir.File("strips.q3d"), "--no-reduce");
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.out, HasSubstr("Processus aborted: All faces must be triangular polygons.\n"));
-  EXPECT_EQ(r.err, "Fail to create Q3D file.\nProcessus aborted: All faces must be triangular polygons.\n");
-  EXPECT_FALSE(FileSystem::FileExists(dir.File("quad.q3d")));
+  const std::string refusal =
+      "Processus aborted: Faces: the object has 80000, the stream holds 65535; reduce the object to fit\n";
+  EXPECT_THAT(r.out, EndsWith("Starting 3D conversion...\n" + refusal));
+  EXPECT_EQ(r.err, "Fail to create Q3D file.\n" + refusal);
+  EXPECT_TRUE(FolderEntries(dir.Path()) == std::vector<std::string>{"strips.obj"});
+
+  const auto reduced = Convert(strips, dir.File("strips.q3d"));
+  ASSERT_EQ(reduced.status, 0) << reduced.err;
+  EXPECT_THAT(reduced.out, HasSubstr("reduced from 80000 to "));
+  EXPECT_EQ(RunCli("inspect " + Quote(dir.File("strips.q3d"))).status, 0);
 }
 
 TEST_F(ExportCommands, AnInvalidTypeGivesItsReason) {
