@@ -7,6 +7,7 @@
 
 #include "ExportTestSupport.h"
 #include "platform/FileSystem.h"
+#include "platform/ImageFile.h"
 
 namespace {
 
@@ -315,6 +316,46 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExportCommands, DecoderRefusesWhatItCannotRead) {
   EXPECT_EQ(RunCli("inspect " + Quote(dir.File("none.pdb"))).status, 1);
   EXPECT_EQ(RunCli("inspect " + Quote(Paint)).status, 2);
+}
+
+// A model made as the shipped spider is: five materials, each with a JPEG
+// named with a Windows path (".\skin0.jpg"), triangles in groups whose
+// texture coordinates run from below 0 to above 1, which the export once
+// refused ("Found some Vt < 0").
+void WriteSpiderLike(const TempDir& dir) {
+  std::string mtl, obj = "mtllib spider.mtl\n";
+  for (int m = 0; m < 5; ++m) {
+    TBitmap24 texture(24 + 8 * m, 16);
+    for (int y = 0; y < texture.Height(); ++y)
+      for (int x = 0; x < texture.Width(); ++x) texture.SetPixel(x, y, MakeColor(10 * x, 15 * y, 40 * m));
+    ASSERT_TRUE(ImageFile::WriteJPEG(dir.File("skin" + std::to_string(m) + ".jpg"), texture));
+    mtl += "newmtl Skin" + std::to_string(m) + "\nKd 0.8 0.8 0.8\nmap_Kd .\\skin" + std::to_string(m) + ".jpg\n";
+  }
+  for (int i = 0; i < 4; ++i) obj += "v " + std::to_string(i % 2) + " " + std::to_string(i / 2) + " 0\n";
+  for (const char* vt : {"-0.49 -0.41", "1.48 -0.2", "0.3 1.43", "-0.8 -0.6", "-0.1 -0.3", "-0.5 -0.05"})
+    obj += std::string("vt ") + vt + "\n";
+  for (int m = 0; m < 5; ++m)
+    obj += "g Leg" + std::to_string(m) + "\nusemtl Skin" + std::to_string(m) + "\nf 1/1 2/2 4/3\nf 1/4 2/5 3/6\n";
+  testsupport::WriteText(dir.File("spider.mtl"), mtl);
+  testsupport::WriteText(dir.File("spider.obj"), obj);
+}
+
+TEST_F(ExportCommands, ASpiderLikeModelExportsWithItsFiveTextures) {
+  WriteSpiderLike(dir);
+  const auto r = Convert(dir.File("spider.obj"), dir.File("spider.pdb"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Starting 3D conversion...\ntexture coordinates brought into 0..1: 5 faces moved by "
+                               "whole tiles, 5 faces cut at tile borders into "));
+  EXPECT_THAT(r.out, HasSubstr("Converting 5 materials\n"));
+  const auto inspected = RunCli("inspect " + Quote(dir.File("spider.pdb")));
+  ASSERT_EQ(inspected.status, 0) << inspected.err;
+  for (int m = 0; m < 5; ++m) EXPECT_THAT(inspected.out, HasSubstr("material " + std::to_string(m) + ": texture, "));
+
+  const auto limited = Convert(dir.File("spider.obj"), dir.File("small.pdb"), "--max-texture 32");
+  ASSERT_EQ(limited.status, 0) << limited.err;
+  EXPECT_THAT(limited.out, HasSubstr("Converting 5 materials\nTexture \"skin2.jpg\" resized from 40 x 16 to 32 x 12 "
+                                     "pixels\n"));
+  EXPECT_THAT(limited.out, Not(HasSubstr("Texture \"skin1.jpg\" resized")));
 }
 
 }  // namespace
