@@ -26,7 +26,11 @@ TFrmPDBOptions::TFrmPDBOptions(UserPrompts& prompts, QWidget* parent) : QDialog(
   EditType->setMaxLength(4);
 
   FormLayout::Bevel(this, {8, 156, 400, 124});
-  CBOptimize = Place<QCheckBox>(this, {20, 164, 376, 20}, "Size optimization");
+  CBOptimize = Place<QCheckBox>(this, {20, 164, 200, 20}, "Size optimization");
+  Place<QLabel>(this, {224, 166, 110, 20}, "Largest texture side:");
+  SEMaxTexture = Place<QSpinBox>(this, {336, 162, 60, 24});
+  SEMaxTexture->setRange(0, MaxTextureSide);
+  SEMaxTexture->setSpecialValueText("any");
   CBForceEvenDimensions = Place<QCheckBox>(this, {20, 188, 376, 20}, "Force texture dimensions as even");
   CBPixPerUnit = Place<QCheckBox>(this, {20, 214, 200, 20}, "Export pixel per unit:");
   SEPixelPerUnit = Place<QSpinBox>(this, {224, 212, 80, 24});
@@ -64,6 +68,7 @@ void TFrmPDBOptions::ShowSettings(const TQVConvInfo& settings) {
   SEPixelPerUnit->setValue(settings.PixelPerUnit);
   SEPixelPerUnit->setEnabled(settings.ExportPixelPerUnit);
   CBOptimize->setChecked(settings.SizeOptimization);
+  SEMaxTexture->setValue(settings.MaxTexture);
   EditObjectName->setText(QString::fromStdString(settings.ObjectName));
 }
 
@@ -78,6 +83,7 @@ void TFrmPDBOptions::StoreSettings(TQVConvInfo& settings) const {
   settings.PixelPerUnit = SEPixelPerUnit->value();
   settings.ObjectName = EditObjectName->text().toStdString();
   settings.SizeOptimization = CBOptimize->isChecked();
+  settings.MaxTexture = SEMaxTexture->value();
 }
 
 void TFrmPDBOptions::BTfileDBClick() { Prompts.ChooseFileName(this, SaveDialogPDB, *EditFileName); }

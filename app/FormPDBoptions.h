@@ -15,6 +15,10 @@ class UserPrompts;
 class TFrmPDBOptions : public QDialog {
   Q_OBJECT
 public:
+  // Wider textures cannot be written: their rows exceed the bitmap
+  // converter's buffer.
+  static constexpr int MaxTextureSide = 5000;
+
   TFrmPDBOptions(UserPrompts& prompts, QWidget* parent = nullptr);
 
   // Caption, save dialog and Palm fields of one export; the file name starts
@@ -36,6 +40,8 @@ public:
   QCheckBox* CBSetBackUp;
   QCheckBox* CBSetBundle;
   QCheckBox* CBOptimize;
+  // Largest side of an exported texture in pixels; 0 ("any") keeps them.
+  QSpinBox* SEMaxTexture;
   QCheckBox* CBForceEvenDimensions;
   QCheckBox* CBPixPerUnit;
   QSpinBox* SEPixelPerUnit;

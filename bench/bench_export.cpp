@@ -2,11 +2,13 @@
 // normals and texture coordinates, 5000 triangles, four 512 x 512 textures)
 // to a Palm database, and the three parts of that work on their own: the
 // geometry with the database around it, the half-size resizes, and the
-// conversion of the textures to Palm bitmaps.
+// conversion of the textures to Palm bitmaps; and a model the export fits
+// to the stream first.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -61,21 +63,50 @@ std::unique_ptr<T3DScene> LimitScene(bool textured) {
 
 std::string OutputPath() { return "/tmp/vu3d-bench-export-" + std::to_string(::getpid()); }
 
-void ConvertToPDB(benchmark::State& state, bool textured) {
-  const auto scene = LimitScene(textured);
+void ConvertToPDB(benchmark::State& state, const T3DScene& scene) {
   TQVConvInfo settings = InitialConvInfo();
   settings.FileName = OutputPath();
   settings.MakePDB = true;
   TQV3DStreamDB exporter;
   for (auto _ : state) {
     VectorReport report;
-    if (!exporter.ConvertScene(*scene, settings, report)) state.SkipWithError("conversion failed");
+    if (!exporter.ConvertScene(scene, settings, report)) state.SkipWithError("conversion failed");
   }
   ::unlink((settings.FileName + ".pdb").c_str());
 }
 
-void BM_ConvertToPDB(benchmark::State& state) { ConvertToPDB(state, true); }
-void BM_GeometryAndDatabase(benchmark::State& state) { ConvertToPDB(state, false); }
+void BM_ConvertToPDB(benchmark::State& state) { ConvertToPDB(state, *LimitScene(true)); }
+void BM_GeometryAndDatabase(benchmark::State& state) { ConvertToPDB(state, *LimitScene(false)); }
+
+// A model of 5000 hexagons, textured with coordinates from -1 to 1: the
+// export splits them into 20000 triangles, cuts those that cross a tile
+// border, and writes the result.
+std::unique_ptr<T3DScene> HexagonScene() {
+  auto scene = std::make_unique<T3DScene>();
+  std::mt19937 rng(11);
+  scene->AddMaterial("texture");
+  scene->CurrentMaterial->MapKd.Loaded = true;
+  scene->CurrentMaterial->MapKd.Bitmap = std::make_unique<TBitmap24>(NoiseTexture(rng));
+  constexpr int Columns = 100;
+  for (int32_t f = 0; f < Faces; ++f) {
+    const double cx = 3.0 * (f % Columns), cy = 2.0 * (f / Columns);
+    scene->AddElement(ekFace);
+    TElement& face = *scene->CurrentElement;
+    face.HasTexCoords = true;
+    face.MaterialIndex = 1;
+    for (int k = 0; k < 6; ++k) {
+      const double angle = k * 3.14159265358979 / 3;
+      const T3DVector corner{cx + std::cos(angle), cy + std::sin(angle), 0, 0};
+      scene->AddVertex(corner);
+      scene->AddTexCoord({corner.x / (3 * Columns) * 2 - 1, corner.y / (2.0 * Faces / Columns) * 2 - 1, 0, 0});
+      face.AddVertexIndex(scene->VertexCount - 1, scene->TexCoordCount - 1, 0);
+    }
+    face.ComputeNormal();
+  }
+  return scene;
+}
+
+void BM_ConvertHexagonsFittedToPDB(benchmark::State& state) { ConvertToPDB(state, *HexagonScene()); }
 
 void BM_ResizeToHalf(benchmark::State& state) {
   std::mt19937 rng(11);
@@ -110,6 +141,7 @@ void BM_PalmBitmaps(benchmark::State& state) {
 
 BENCHMARK(BM_ConvertToPDB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeometryAndDatabase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertHexagonsFittedToPDB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResizeToHalf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PalmBitmaps)->Unit(benchmark::kMillisecond);
 

@@ -57,6 +57,8 @@ void AnswerDialogs(const ConvertOptions& options, DialogAnswers& answers) {
   answers.exportSettings = options.settings;
   answers.exportSettings.FileName = options.out;
   answers.exportSettings.DBName = DatabaseName(options.settings.DBName, options.out);
+  // One --no-reduce keeps the model as the user made it, at load and at export.
+  answers.exportSettings.Reduce = !options.import.noReduce;
   answers.javaClassName = options.className;
   answers.nextFile = options.out;
 }
@@ -103,6 +105,8 @@ Action Setup(CLI::App& app) {
                         " export");
   command->add_flag("--no-even-textures{false}", settings.ForceEvenDimensions,
                     "Keep odd texture sizes instead of resizing them to even ones");
+  command->add_option("--max-texture", settings.MaxTexture, "Resize textures to at most N pixels a side")
+      ->check(CLI::PositiveNumber);
   const std::string java = FormatTable::Entry(TFormatKind::JavaSource, TFormat::JavaSource).Extension;
   command->add_option("--class", options->className,
                       "Class whose members the " + java + " fragment sets (default: none)");

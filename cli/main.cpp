@@ -29,7 +29,7 @@ void AddImportOptions(CLI::App& command, ImportOptions& options) {
   command.add_flag("--reverse-u", options.reverseU, "Flip texture u (1 - u)");
   command.add_option("--max-faces", options.maxFaces, "Reduce a model of more faces to N (default: the scene's 5000)")
       ->check(CLI::PositiveNumber);
-  command.add_flag("--no-reduce", options.noReduce, "Refuse a model over the scene's capacity instead of reducing it");
+  command.add_flag("--no-reduce", options.noReduce, "Refuse a model over the scene's or the stream's capacity instead of reducing it");
 }
 
 void AddModelFile(CLI::App& command, std::string& file) {

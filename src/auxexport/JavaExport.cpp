@@ -1,28 +1,32 @@
 // The scene as a fragment of Java source: calls that, made on the 3D render
 // class of an applet, rebuild the object there. The applet draws triangles
-// only, so only scenes of faces of at most three vertices are exported.
-// The comments of the text are French and written in Windows-1252.
+// only, so polygons are split into triangles first, and scenes with lines
+// are not exported. The comments of the text are French and written in
+// Windows-1252.
 #include "auxexport/JavaExport.h"
 
 #include <strings.h>
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/FileSystem.h"
 #include "platform/NumberFormat.h"
+#include "process/MeshToScene.h"
+#include "process/Triangulate.h"
+#include "scene/ObjectView.h"
 #include "scene/Structure3D.h"
 
 namespace {
 
-const char* const NotTriangular = "Some faces are not triangular\nExportation aborted.";
 const char* const NoSlots = "-1, -1, -1, ";
 
 class TJavaSource {
 public:
-  TJavaSource(const T3DScene& scene, const std::string& prefix) : scene_(scene), prefix_(prefix) {}
+  TJavaSource(const TObjectView& object, const std::string& prefix) : object_(object), prefix_(prefix) {}
 
   std::vector<std::string> Build();
 
@@ -30,11 +34,11 @@ private:
   void Add(const std::string& line) { lines_.push_back(line); }
   void Call(const std::string& method, const std::string& args) { Add("  " + prefix_ + method + "(" + args + ");"); }
   void Textures();
-  void Points(const char* method, const std::vector<T3DVector>& entries, int32_t count, bool withZ);
-  std::string FaceArgs(const TElement& face) const;
+  void Points(const char* method, std::span<const T3DVector> entries, bool withZ);
+  std::string FaceArgs(const TObjectFace& face) const;
   int32_t TextureIndex(const TMaterial& material) const;
 
-  const T3DScene& scene_;
+  const TObjectView& object_;
   const std::string& prefix_;
   std::vector<std::string> lines_;
   std::vector<std::string> textures_;
@@ -76,8 +80,8 @@ std::vector<std::string> TJavaSource::Build() {
   Add("  // redimensionnemt des tableaux");
   Add("  // param\xE8tres, dans l'ordre, nombre de V, Vn, Vt, Faces");
   Add("");
-  Call("redimArray", std::to_string(scene_.VertexCount) + "," + std::to_string(scene_.NormalCount) + "," +
-                         std::to_string(scene_.TexCoordCount) + "," + std::to_string(scene_.ElementCount));
+  Call("redimArray", std::to_string(object_.Vertices.size()) + "," + std::to_string(object_.Normals.size()) + "," +
+                         std::to_string(object_.TexCoords.size()) + "," + std::to_string(object_.Faces.size()));
   Add("");
   Add("  // Liste des textures utilis\xE9" "es");
   Add("");
@@ -86,25 +90,23 @@ std::vector<std::string> TJavaSource::Build() {
   Add("  // liste des sommets");
   Add("  // Dans l'ordre: X, Y, Z ");
   Add("");
-  Points("addV", scene_.Vertices, scene_.VertexCount, true);
+  Points("addV", object_.Vertices, true);
   Add("");
   Add("  // liste des vecteurs normaux");
   Add("  // Dans l'ordre: X, Y, Z ");
   Add("");
-  Points("addVN", scene_.Normals, scene_.NormalCount, true);
+  Points("addVN", object_.Normals, true);
   Add("");
   Add("  // liste des coord. texture");
   Add("  // Dans l'ordre: U, V");
   Add("");
-  Points("addVT", scene_.TexCoords, scene_.TexCoordCount, false);
+  Points("addVT", object_.TexCoords, false);
   Add("");
   Add("  // liste des normales aux faces (autant que de faces)");
   Add("  // Dans l'ordre: X, Y, Z ");
   Add("");
-  for (int32_t e = 0; e < scene_.ElementCount; ++e) {
-    const T3DVector& n = scene_.Elements[e]->Normal;
-    Call("addFaceNormal", Real(n.x) + ", " + Real(n.y) + ", " + Real(n.z));
-  }
+  for (const TObjectFace& face : object_.Faces)
+    Call("addFaceNormal", Real(face.Normal.x) + ", " + Real(face.Normal.y) + ", " + Real(face.Normal.z));
   Add("");
   Add("  // liste des faces triangulaires, dans l'ordre:");
   Add("  // Dans l'ordre: V1, V2, V3, Vn1, Vn2, Vn3,");
@@ -112,7 +114,7 @@ std::vector<std::string> TJavaSource::Build() {
   Add("  // Si pas de texture, alors l'index de texture est");
   Add("  // remplac\xE9 par la -(couleur 24 bit RGB) de la face");
   Add("");
-  for (int32_t e = 0; e < scene_.ElementCount; ++e) Call("addFACE", FaceArgs(*scene_.Elements[e]));
+  for (const TObjectFace& face : object_.Faces) Call("addFACE", FaceArgs(face));
   Add("");
   Add("  /* Fin description objet 3D                                 */");
   return std::move(lines_);
@@ -122,29 +124,26 @@ std::vector<std::string> TJavaSource::Build() {
 // material order; a file shared by two materials is listed twice.
 void TJavaSource::Textures() {
   Call("setTextureToObject", JavaString(""));
-  for (int32_t m = 0; m < scene_.MaterialCount; ++m) {
-    const TMaterial& material = *scene_.Materials[m];
+  for (const auto& each : object_.Materials) {
+    const TMaterial& material = *each;
     if (!material.MapKd.Loaded) continue;
     textures_.push_back(TextureName(material));
     Call("setTextureToObject", JavaString(textures_.back()));
   }
 }
 
-void TJavaSource::Points(const char* method, const std::vector<T3DVector>& entries, int32_t count, bool withZ) {
-  for (int32_t i = 0; i < count; ++i) {
-    const T3DVector& p = entries[i];
-    Call(method, Real(p.x) + ", " + Real(p.y) + (withZ ? ", " + Real(p.z) : ""));
-  }
+void TJavaSource::Points(const char* method, std::span<const T3DVector> entries, bool withZ) {
+  for (const T3DVector& p : entries) Call(method, Real(p.x) + ", " + Real(p.y) + (withZ ? ", " + Real(p.z) : ""));
 }
 
 // A textured face ends with its texture index, an untextured one with its
 // negated 24-bit colour.
-std::string TJavaSource::FaceArgs(const TElement& face) const {
-  std::string args = Slots(face.VertexIndexes);
-  args += face.HasNormals ? Slots(face.NormalIndexes) : NoSlots;
-  const TMaterial& material = *scene_.Materials[face.MaterialIndex];
+std::string TJavaSource::FaceArgs(const TObjectFace& face) const {
+  std::string args = Slots(face.Vertices);
+  args += face.HasNormals ? Slots(face.Normals) : NoSlots;
+  const TMaterial& material = *object_.Materials[face.Material];
   if (material.MapKd.Loaded || face.HasTexCoords)
-    return args + Slots(face.TexCoordIndexes) + std::to_string(TextureIndex(material));
+    return args + Slots(face.TexCoords) + std::to_string(TextureIndex(material));
   const TMColor& kd = material.Kd;
   // 64 bits: channels read from a library may lie far outside 0..255.
   const int64_t color = int64_t{kd.R} * 65536 + int64_t{kd.G} * 256 + kd.B;
@@ -161,25 +160,29 @@ int32_t TJavaSource::TextureIndex(const TMaterial& material) const {
 
 }  // namespace
 
-bool IsJavaExportable(const T3DScene& scene, std::string& message) {
-  message.clear();
+bool IsJavaExportable(const T3DScene& scene) {
   if (scene.ElementCount < 1) return false;
-  for (int32_t e = 0; e < scene.ElementCount; ++e) {
+  for (int32_t e = 0; e < scene.ElementCount; ++e)
     if (scene.Elements[e]->Kind != ekFace) return false;
-    if (scene.Elements[e]->VertexCount > 3) {
-      message = NotTriangular;
-      return false;
-    }
-  }
   return true;
 }
 
 bool ExportToJava(const T3DScene& scene, const std::string& fileName, const std::string& prefix, std::string& message,
-                  TOutputName naming) {
-  if (!IsJavaExportable(scene, message)) return false;
+                  std::string& note, TOutputName naming) {
+  message.clear();
+  note.clear();
+  if (!IsJavaExportable(scene)) return false;
   try {
+    std::optional<TMesh> triangles;
+    if (!scene.AllFacesTriangular()) {
+      triangles = SceneToMesh(scene);
+      message = triangles->IndexError();
+      if (!message.empty()) return false;
+      note = TriangulateFaces(*triangles).ReportLine();
+    }
+    const TObjectView object = triangles ? ViewOf(*triangles) : ViewOf(scene);
     std::string text;
-    for (const std::string& line : TJavaSource(scene, prefix).Build()) text += line + "\r\n";
+    for (const std::string& line : TJavaSource(object, prefix).Build()) text += line + "\r\n";
     const std::string path = OutputPath(fileName, ".java", naming);
     std::string why;
     if (FileSystem::WriteFileAtomic(path, text.data(), text.size(), &why)) return true;

@@ -7,15 +7,15 @@
 
 class T3DScene;
 
-// Whether the applet can draw the scene: false when it is empty or not made
-// of faces of at most three vertices; `message` is then the error box the
-// export asks for ("Some faces are not triangular\nExportation aborted."),
-// or empty when none.
-bool IsJavaExportable(const T3DScene& scene, std::string& message);
+// Whether the applet can draw the scene: false when it is empty or holds an
+// element that is not a face.
+bool IsJavaExportable(const T3DScene& scene);
 
 // Writes fileName (with the extension ".java" unless the name is taken as
-// given); prefix goes before every method name. False with `message` when
-// the scene is not exportable (nothing is written then) or the file cannot
-// be written (no partial file remains).
+// given); prefix goes before every method name. Faces of four or more
+// corners are written as triangles, and `note` then says so ("2 polygons
+// split into 4 triangles"); it is empty otherwise. False with `message`
+// when the scene is not exportable (nothing is written then, and the
+// message is empty) or the file cannot be written (no partial file remains).
 bool ExportToJava(const T3DScene& scene, const std::string& fileName, const std::string& prefix, std::string& message,
-                  TOutputName naming = TOutputName::TargetExtension);
+                  std::string& note, TOutputName naming = TOutputName::TargetExtension);

@@ -17,9 +17,9 @@ inline constexpr char QVDataBlockSignature[] = "DBLK";
 // Counts, indexes and the record number are 16-bit words on the device.
 inline constexpr int64_t QVMaxWord = 65535;
 
-// The export settings. A value-initialised record has every field empty or
-// false, as the pack flows want it; `InitialConvInfo` gives the values an
-// export starts from.
+// The export settings. A value-initialised record has every field empty,
+// false or 0 but Reduce, as the pack flows want it; `InitialConvInfo` gives
+// the values an export starts from.
 struct TQVConvInfo {
   std::string DBType;
   std::string FileName;
@@ -36,6 +36,11 @@ struct TQVConvInfo {
   bool MakeBin = false;
   bool MakePDB = false;
   TOutputName Naming = TOutputName::TargetExtension;
+  // Largest side of a texture's bitmap in pixels; 0 keeps every size.
+  int32_t MaxTexture = 0;
+  // Off: an object over the stream's counts is refused with its figures
+  // instead of reduced.
+  bool Reduce = true;
 };
 
 TQVConvInfo InitialConvInfo();

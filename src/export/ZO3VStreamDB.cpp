@@ -17,6 +17,7 @@
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/MessagePump.h"
+#include "scene/ObjectView.h"
 #include "scene/Structure3D.h"
 
 namespace {
@@ -43,22 +44,6 @@ bool IsPlainText(const std::string& text) {
 
 std::string NameWithoutExtension(const std::string& path) {
   return FileSystem::ChangeFileExt(FileSystem::FileName(path), "");
-}
-
-int64_t FaceCount(const T3DScene& scene) {
-  int64_t count = 0;
-  for (int32_t e = 0; e < scene.ElementCount; ++e) count += scene.Elements[e]->Kind == ekFace;
-  return count;
-}
-
-// Polylines travel as their two-point segments.
-int64_t SegmentCount(const T3DScene& scene) {
-  int64_t count = 0;
-  for (int32_t e = 0; e < scene.ElementCount; ++e) {
-    const TElement& element = *scene.Elements[e];
-    if (element.Kind == ekLine && element.VertexCount >= 2) count += element.VertexCount - 1;
-  }
-  return count;
 }
 
 bool HasTexture(const TMaterial& material) { return material.MapKd.Loaded; }
@@ -280,24 +265,31 @@ bool TQV3DStreamDB::ConvertScene(const T3DScene& scene, const TQVConvInfo& info,
   SetBundle = settings.SetBundle;
   SetBackup = settings.SetBackup;
   ForceEvenDimensions = settings.ForceEvenDimensions;
+  MaxTexture = settings.MaxTexture;
   PixelPerUnit = settings.ExportPixelPerUnit ? settings.PixelPerUnit : 1;
   Scene = &scene;
 
   Add("Starting 3D conversion...");
   MessagePump::ProcessMessages();
-  if (!CheckScene()) return false;
-  if (scene.HasTexCoordsAboveOne()) Report->Add(TLineKind::Warning, "Warning: Found some Vt > 1 (texture interpolant).");
+  std::optional<TStreamFit> fit;
+  if (!CheckEmpty() || !FitToStream(scene, settings.Reduce, fit)) return false;
+  // A scene the fit leaves alone is written from its own arrays, as it was
+  // before any fit existed.
+  const TObjectView object = fit ? ViewOf(fit->Mesh) : ViewOf(scene);
+  if ((!fit && !CheckIndexes()) || !CheckTextureRows(object)) return false;
+  if (object.TexCoordsAboveOne) Report->Add(TLineKind::Warning, "Warning: Found some Vt > 1 (texture interpolant).");
   try {
-    int64_t lowResolution = 0, doubleResolution = 0;
+    TTextureBytes textures;
     DataStream.Clear();
     if (settings.MakePDB || settings.MakeBin) {
       WriteSignature(DataStream, QVStreamSignature);
       WriteWord(DataStream, 1);
     }
     WriteCString(DataStream, settings.ObjectName);
-    WriteObject(lowResolution, doubleResolution);
+    WriteObject(object, textures);
+    WarnAboutTextureBytes(textures);
     Add("");
-    return WriteTarget(settings, lowResolution, doubleResolution);
+    return WriteTarget(settings, object, textures);
   } catch (...) {
     Fail(settings.MakePDB   ? "ERROR: Fail to create Palm database."
         : settings.MakeBin ? "ERROR: Fail to create Binary file."
@@ -306,35 +298,34 @@ bool TQV3DStreamDB::ConvertScene(const T3DScene& scene, const TQVConvInfo& info,
   }
 }
 
-bool TQV3DStreamDB::CheckScene() {
-  const char* failure = nullptr;
-  if (!Scene->AllFacesTriangular())
-    failure = "Processus aborted: All faces must be triangular polygons.";
-  else if (Scene->VertexCount == 0)
-    failure = "Processus aborted: No vertices found (empty 3D object?).";
-  else if (Scene->ElementCount == 0)
-    failure = "Processus aborted: No polygonal faces found (empty 3D object?).";
-  else if (Scene->HasTexCoordsBelowZero())
-    failure = "Processus aborted: Found some Vt < 0 (texture interpolant), can't export with this version.";
-  if (failure) {
-    Fail(failure);
-    return false;
-  }
-  return CheckWordLimits() && CheckTextureRows();
+bool TQV3DStreamDB::CheckEmpty() {
+  const char* failure = Scene->VertexCount == 0    ? "Processus aborted: No vertices found (empty 3D object?)."
+                        : Scene->ElementCount == 0 ? "Processus aborted: No polygonal faces found (empty 3D object?)."
+                                                   : nullptr;
+  if (failure) Fail(failure);
+  return !failure;
 }
 
-// Counts and indexes travel as 16-bit words.
-bool TQV3DStreamDB::CheckWordLimits() {
-  const std::pair<int64_t, const char*> counts[] = {
-      {Scene->VertexCount, "vertices"},          {Scene->NormalCount, "normal vertices"},
-      {Scene->TexCoordCount, "texture UV interpolants"}, {FaceCount(*Scene), "polygonal faces"},
-      {SegmentCount(*Scene), "line segments"},   {Scene->MaterialCount - 1, "materials"}};
-  for (const auto& [count, what] : counts) {
-    if (count <= QVMaxWord) continue;
-    Fail("Processus aborted: " + std::to_string(count) + " " + what + " exceed the limit of " +
-        std::to_string(QVMaxWord) + ".");
+// The fit's lines stand where the refusals of polygons, of coordinates
+// below 0 and of counts over a word stood before.
+bool TQV3DStreamDB::FitToStream(const T3DScene& scene, bool reduce, std::optional<TStreamFit>& fit) {
+  try {
+    fit = FitSceneToStream(scene, reduce);
+  } catch (const Exception& e) {
+    Fail(e.Message());
+    return false;
+  } catch (const std::bad_alloc&) {
+    Fail("Processus aborted: Not enough memory to fit the object to the stream.");
     return false;
   }
+  if (fit)
+    for (const TFitNote& note : fit->Notes) Report->Add(note.Kind == TFitNote::Warning ? TLineKind::Warning : TLineKind::Report, note.Text);
+  return true;
+}
+
+// Indexes travel as 16-bit words; the counts are the fit's to keep within
+// them.
+bool TQV3DStreamDB::CheckIndexes() {
   for (int32_t e = 0; e < Scene->ElementCount; ++e) {
     const TElement& element = *Scene->Elements[e];
     const bool face = element.Kind == ekFace;
@@ -356,13 +347,32 @@ bool TQV3DStreamDB::CheckWordLimits() {
   return true;
 }
 
+namespace {
+struct TPictureSize {
+  int32_t Width, Height;
+};
+
+// The size within a largest side of `limit` pixels (0: any), in the
+// picture's proportions.
+TPictureSize LimitedSize(int32_t width, int32_t height, int32_t limit) {
+  const int32_t side = std::max(width, height);
+  if (limit <= 0 || side <= limit) return {width, height};
+  auto scaled = [&](int32_t length) {
+    return std::max<int32_t>(1, static_cast<int32_t>(int64_t{length} * limit / side));
+  };
+  return {scaled(width), scaled(height)};
+}
+
+std::string TextureName(const TMaterial& material) { return Quoted(FileSystem::FileName(material.MapKd.FileName)); }
+}  // namespace
+
 // The double-density bitmap has the widest rows; each must fit the row
 // buffer of the bitmap converter.
-bool TQV3DStreamDB::CheckTextureRows() {
-  for (int32_t m = 1; m < Scene->MaterialCount; ++m) {
-    const TMmapK& map = Scene->Materials[m]->MapKd;
-    if (!HasTexture(*Scene->Materials[m]) || !map.Bitmap || map.Bitmap->Empty()) continue;
-    const int32_t width = map.Bitmap->Width();
+bool TQV3DStreamDB::CheckTextureRows(const TObjectView& object) {
+  for (size_t m = 1; m < object.Materials.size(); ++m) {
+    const TMmapK& map = object.Materials[m]->MapKd;
+    if (!HasTexture(*object.Materials[m]) || !map.Bitmap || map.Bitmap->Empty()) continue;
+    const int32_t width = LimitedSize(map.Bitmap->Width(), map.Bitmap->Height(), MaxTexture).Width;
     const int32_t rowBytes = TQVBitmap::RowBytesFor(16, TQVBitmap::ConvertedSize(width, 144));
     if (rowBytes <= TQVBitmap::RowBufferSize) continue;
     Fail("Processus aborted: Texture bitmap of material " + std::to_string(m - 1) + " is " + std::to_string(width) +
@@ -374,36 +384,38 @@ bool TQV3DStreamDB::CheckTextureRows() {
 }
 
 namespace {
-void WriteVectors(ByteStream& stream, const std::vector<T3DVector>& vectors, int32_t count, bool withZ) {
-  for (int32_t i = 0; i < count; ++i) {
-    TQV3DStreamDB::WriteDouble(stream, vectors[i].x);
-    TQV3DStreamDB::WriteDouble(stream, vectors[i].y);
-    if (withZ) TQV3DStreamDB::WriteDouble(stream, vectors[i].z);
+void WriteVectors(ByteStream& stream, std::span<const T3DVector> vectors, bool withZ) {
+  for (const T3DVector& v : vectors) {
+    TQV3DStreamDB::WriteDouble(stream, v.x);
+    TQV3DStreamDB::WriteDouble(stream, v.y);
+    if (withZ) TQV3DStreamDB::WriteDouble(stream, v.z);
   }
 }
+
+int32_t Count(const auto& entries) { return static_cast<int32_t>(entries.size()); }
 }  // namespace
 
 // The object after its name: the body size, filled in once the body is
 // complete, then geometry, faces, segments and materials.
-void TQV3DStreamDB::WriteObject(int64_t& lowResolution, int64_t& doubleResolution) {
+void TQV3DStreamDB::WriteObject(const TObjectView& object, TTextureBytes& textures) {
   const size_t sizePosition = DataStream.Position();
   WriteLong(DataStream, 0);
   const size_t bodyStart = DataStream.Position();
   WriteWord(DataStream, 1);
   WriteWord(DataStream, PixelPerUnit < 1 ? 1 : PixelPerUnit);
 
-  WriteWord(DataStream, Scene->VertexCount);
-  AddCountLine(Scene->VertexCount, "vertices");
-  WriteVectors(DataStream, Scene->Vertices, Scene->VertexCount, true);
-  WriteWord(DataStream, Scene->NormalCount);
-  AddCountLine(Scene->NormalCount, "normal vertices");
-  WriteVectors(DataStream, Scene->Normals, Scene->NormalCount, true);
-  WriteWord(DataStream, Scene->TexCoordCount);
-  AddCountLine(Scene->TexCoordCount, "texture UV interpolants");
-  WriteVectors(DataStream, Scene->TexCoords, Scene->TexCoordCount, false);
-  WriteFaces();
-  WriteSegments();
-  WriteMaterials(lowResolution, doubleResolution);
+  WriteWord(DataStream, Count(object.Vertices));
+  AddCountLine(Count(object.Vertices), "vertices");
+  WriteVectors(DataStream, object.Vertices, true);
+  WriteWord(DataStream, Count(object.Normals));
+  AddCountLine(Count(object.Normals), "normal vertices");
+  WriteVectors(DataStream, object.Normals, true);
+  WriteWord(DataStream, Count(object.TexCoords));
+  AddCountLine(Count(object.TexCoords), "texture UV interpolants");
+  WriteVectors(DataStream, object.TexCoords, false);
+  WriteFaces(object);
+  WriteSegments(object);
+  WriteMaterials(object, textures);
 
   const size_t end = DataStream.Position();
   DataStream.Seek(sizePosition);
@@ -411,48 +423,40 @@ void TQV3DStreamDB::WriteObject(int64_t& lowResolution, int64_t& doubleResolutio
   DataStream.Seek(end);
 }
 
-void TQV3DStreamDB::WriteFaces() {
-  const int64_t faces = FaceCount(*Scene);
-  WriteWord(DataStream, static_cast<int32_t>(faces));
-  AddCountLine(faces, "polygonal faces");
-  for (int32_t e = 0; e < Scene->ElementCount; ++e) {
-    const TElement& face = *Scene->Elements[e];
-    if (face.Kind != ekFace) continue;
-    for (const int32_t* indexes : {face.VertexIndexes, face.NormalIndexes, face.TexCoordIndexes})
+void TQV3DStreamDB::WriteFaces(const TObjectView& object) {
+  WriteWord(DataStream, Count(object.Faces));
+  AddCountLine(Count(object.Faces), "polygonal faces");
+  for (const TObjectFace& face : object.Faces) {
+    for (const int32_t* indexes : {face.Vertices, face.Normals, face.TexCoords})
       for (int i = 0; i < 3; ++i) WriteWord(DataStream, indexes[i]);
-    WriteWord(DataStream, face.MaterialIndex - 1);
+    WriteWord(DataStream, face.Material - 1);
     WriteDouble(DataStream, face.Normal.x);
     WriteDouble(DataStream, face.Normal.y);
     WriteDouble(DataStream, face.Normal.z);
   }
 }
 
-void TQV3DStreamDB::WriteSegments() {
-  const int64_t segments = SegmentCount(*Scene);
-  WriteWord(DataStream, static_cast<int32_t>(segments));
-  AddCountLine(segments, "lines and polylines");
-  for (int32_t e = 0; e < Scene->ElementCount; ++e) {
-    const TElement& line = *Scene->Elements[e];
-    if (line.Kind != ekLine) continue;
-    for (int32_t k = 0; k + 1 < line.VertexCount; ++k) {
-      WriteWord(DataStream, line.MaterialIndex - 1);
-      WriteWord(DataStream, 0);
-      WriteWord(DataStream, line.VertexIndexes[k]);
-      WriteWord(DataStream, line.VertexIndexes[k + 1]);
-    }
+void TQV3DStreamDB::WriteSegments(const TObjectView& object) {
+  WriteWord(DataStream, Count(object.Segments));
+  AddCountLine(Count(object.Segments), "lines and polylines");
+  for (const TObjectSegment& segment : object.Segments) {
+    WriteWord(DataStream, segment.Material - 1);
+    WriteWord(DataStream, 0);
+    WriteWord(DataStream, segment.First);
+    WriteWord(DataStream, segment.Second);
   }
 }
 
-void TQV3DStreamDB::WriteMaterials(int64_t& lowResolution, int64_t& doubleResolution) {
-  const int32_t materials = Scene->MaterialCount - 1;
+void TQV3DStreamDB::WriteMaterials(const TObjectView& object, TTextureBytes& textures) {
+  const int32_t materials = Count(object.Materials) - 1;
   WriteWord(DataStream, materials);
   AddCountLine(materials, "materials");
   TQVBitmap converter;
   TBitmap24 work;
   for (int32_t m = 1; m <= materials; ++m) {
-    const TMaterial& material = *Scene->Materials[m];
+    const TMaterial& material = *object.Materials[m];
     if (HasTexture(material)) {
-      WriteTexture(m, converter, work, lowResolution, doubleResolution);
+      WriteTexture(object, m, converter, work, textures);
       continue;
     }
     WriteByte(DataStream, 0);
@@ -491,20 +495,22 @@ TBitmap24 TextureAsExported(const TBitmap24& texture, int32_t density, bool forc
 
 // The texture twice: at double density from the full picture (made even
 // when asked), and at low density from a half-size copy of the original.
-void TQV3DStreamDB::WriteTexture(int32_t m, TQVBitmap& converter, TBitmap24& work, int64_t& lowResolution,
-                                 int64_t& doubleResolution) {
-  const TBitmap24* texture = Scene->Materials[m]->MapKd.Bitmap.get();
-  if (!texture || texture->Empty()) {
+void TQV3DStreamDB::WriteTexture(const TObjectView& object, int32_t m, TQVBitmap& converter, TBitmap24& work,
+                                 TTextureBytes& textures) {
+  const TMaterial& material = *object.Materials[m];
+  if (!material.MapKd.Bitmap || material.MapKd.Bitmap->Empty()) {
     const std::string line = "Processus aborted: Texture bitmap of material " + std::to_string(m - 1) + " not defined";
     Fail(line);
     throw EQV3DStreamFileDB(line);
   }
   WriteByte(DataStream, 1);
+  TBitmap24 limited;
+  const TBitmap24& texture = LimitedTexture(material, limited);
   const size_t sizesPosition = DataStream.Position();
   WriteLong(DataStream, 0);
   WriteLong(DataStream, 0);
   auto save = [&](int32_t density) {
-    ConvertTexture(*texture, density, ForceEvenDimensions, converter, work);
+    ConvertTexture(texture, density, ForceEvenDimensions, converter, work);
     const size_t start = DataStream.Position();
     converter.SaveToStream(&DataStream);
     return static_cast<uint32_t>(DataStream.Position() - start);
@@ -517,11 +523,40 @@ void TQV3DStreamDB::WriteTexture(int32_t m, TQVBitmap& converter, TBitmap24& wor
   WriteLong(DataStream, doubleSize);
   WriteLong(DataStream, lowSize);
   DataStream.Seek(end);
-  doubleResolution += doubleSize;
-  lowResolution += lowSize;
+  textures.DoubleResolution += doubleSize;
+  textures.LowResolution += lowSize;
+  if (int64_t{doubleSize} + lowSize > textures.LargestBytes) {
+    textures.Largest = TextureName(material);
+    textures.LargestBytes = int64_t{doubleSize} + lowSize;
+  }
 }
 
-bool TQV3DStreamDB::WriteTarget(const TQVConvInfo& settings, int64_t lowResolution, int64_t doubleResolution) {
+// The material's texture, or its copy within MaxTexture pixels a side.
+const TBitmap24& TQV3DStreamDB::LimitedTexture(const TMaterial& material, TBitmap24& limited) {
+  const TBitmap24& texture = *material.MapKd.Bitmap;
+  const TPictureSize size = LimitedSize(texture.Width(), texture.Height(), MaxTexture);
+  if (size.Width == texture.Width() && size.Height == texture.Height()) return texture;
+  limited = texture;
+  ResizeBitmap(limited, size.Width, size.Height);
+  Add("Texture " + TextureName(material) + " resized from " + std::to_string(texture.Width()) + " x " +
+      std::to_string(texture.Height()) + " to " + std::to_string(size.Width) + " x " + std::to_string(size.Height) +
+      " pixels");
+  return limited;
+}
+
+// The handheld's memory is small: an object over 1 MB mostly because of its
+// textures is worth a smaller texture size.
+void TQV3DStreamDB::WarnAboutTextureBytes(const TTextureBytes& textures) {
+  constexpr int64_t Budget = 1 << 20;
+  const int64_t size = static_cast<int64_t>(DataStream.Size());
+  if (size <= Budget || textures.LowResolution + textures.DoubleResolution < size - Budget) return;
+  Report->Add(TLineKind::Warning, "Warning: The object takes " + std::to_string(size) + " bytes, more than 1 MB; texture " + textures.Largest +
+      " takes " + std::to_string(textures.LargestBytes) +
+      " of them: a maximum texture size (--max-texture) makes it smaller.");
+}
+
+bool TQV3DStreamDB::WriteTarget(const TQVConvInfo& settings, const TObjectView& object,
+                                const TTextureBytes& textures) {
   std::string firstLine, sizeLine;
   if (settings.MakePDB) {
     if (!BuildPalmDB()) {
@@ -537,13 +572,13 @@ bool TQV3DStreamDB::WriteTarget(const TQVConvInfo& settings, int64_t lowResoluti
   }
   auto bytes = [](const std::string& label, int64_t value) { return label + std::to_string(value) + " bytes."; };
   AddResultBlock(firstLine, {sizeLine, "  Heap memory used :",
-                             bytes("    Vertices        = ", 12 * int64_t{Scene->VertexCount}),
-                             bytes("    Normal vertices = ", 12 * int64_t{Scene->NormalCount}),
-                             bytes("    UV interpolants = ", 8 * int64_t{Scene->TexCoordCount}),
-                             bytes("    Polygonal faces = ", 32 * FaceCount(*Scene)),
-                             bytes("    Polygon & lines = ", 8 * SegmentCount(*Scene)),
-                             bytes("    Low resolution Texture bitmaps    = ", lowResolution),
-                             bytes("    Double resolution Texture bitmaps = ", doubleResolution)});
+                             bytes("    Vertices        = ", 12 * int64_t{Count(object.Vertices)}),
+                             bytes("    Normal vertices = ", 12 * int64_t{Count(object.Normals)}),
+                             bytes("    UV interpolants = ", 8 * int64_t{Count(object.TexCoords)}),
+                             bytes("    Polygonal faces = ", 32 * int64_t{Count(object.Faces)}),
+                             bytes("    Polygon & lines = ", 8 * int64_t{Count(object.Segments)}),
+                             bytes("    Low resolution Texture bitmaps    = ", textures.LowResolution),
+                             bytes("    Double resolution Texture bitmaps = ", textures.DoubleResolution)});
   return true;
 }
 

@@ -8,6 +8,7 @@
 // order as one continuous stream.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,12 @@
 #include "platform/Bitmap24.h"
 #include "platform/ByteStream.h"
 #include "platform/Report.h"
+#include "process/StreamFit.h"
 
 class T3DScene;
 class TBitmap24;
 class TQVBitmap;
+struct TObjectView;
 
 // A texture into the bitmap converter at a screen density (72 or 144): a
 // half-size copy for the low density, the full picture (made even when
@@ -61,7 +64,10 @@ public:
   // Report; never throws.
   bool BuildPalmDB();
   // Writes the scene as the target the settings choose; true when the file
-  // was written and reported. Never throws.
+  // was written and reported. Never throws. A scene the stream cannot hold
+  // as it is (polygons, textured coordinates below 0, counts over a word)
+  // is fitted to it first, and the fit says what it changed in the report;
+  // the scene itself is not changed.
   bool ConvertScene(const T3DScene& scene, const TQVConvInfo& settings, ::Report& report);
   // The stream header with the file count, then each file's bytes.
   bool PackToPDB(const std::vector<std::string>& files, const TQVConvInfo& settings, ::Report& report);
@@ -80,6 +86,7 @@ public:
   ::Report* Report = nullptr;
   int32_t PixelPerUnit = 0;
   bool ForceEvenDimensions = false;
+  int32_t MaxTexture = 0;
   const T3DScene* Scene = nullptr;
   // Why the last file to read or write failed; the report lines keep to the
   // exporter's own messages.
@@ -94,16 +101,27 @@ private:
   void AddResultBlock(const std::string& firstLine, const std::vector<std::string>& sizeLines);
   bool WriteDatabaseFile(const std::string& name, int32_t attributes, uint32_t date, int32_t records);
 
-  bool CheckScene();
-  bool CheckWordLimits();
-  bool CheckTextureRows();
-  void WriteObject(int64_t& lowResolution, int64_t& doubleResolution);
-  void WriteFaces();
-  void WriteSegments();
-  void WriteMaterials(int64_t& lowResolution, int64_t& doubleResolution);
-  void WriteTexture(int32_t material, TQVBitmap& converter, TBitmap24& work, int64_t& lowResolution,
-                    int64_t& doubleResolution);
-  bool WriteTarget(const TQVConvInfo& settings, int64_t lowResolution, int64_t doubleResolution);
+  // What the textures of one export take in the stream.
+  struct TTextureBytes {
+    int64_t LowResolution = 0;
+    int64_t DoubleResolution = 0;
+    std::string Largest;
+    int64_t LargestBytes = 0;
+  };
+
+  bool CheckEmpty();
+  bool FitToStream(const T3DScene& scene, bool reduce, std::optional<TStreamFit>& fit);
+  bool CheckIndexes();
+  bool CheckTextureRows(const TObjectView& object);
+  void WriteObject(const TObjectView& object, TTextureBytes& textures);
+  void WriteFaces(const TObjectView& object);
+  void WriteSegments(const TObjectView& object);
+  void WriteMaterials(const TObjectView& object, TTextureBytes& textures);
+  void WriteTexture(const TObjectView& object, int32_t material, TQVBitmap& converter, TBitmap24& work,
+                    TTextureBytes& textures);
+  const TBitmap24& LimitedTexture(const TMaterial& material, TBitmap24& limited);
+  void WarnAboutTextureBytes(const TTextureBytes& textures);
+  bool WriteTarget(const TQVConvInfo& settings, const TObjectView& object, const TTextureBytes& textures);
 
   void StartPack(::Report& report);
   bool PackFiles(const std::vector<std::string>& files, bool palm);

@@ -72,6 +72,16 @@ int64_t StreamBudget(const TMesh& mesh, bool arraysOver) {
   if (arraysOver) triangles = std::min(triangles, std::max<int64_t>(0, MaxStreamCount - corners) / 3);
   return elements + triangles;
 }
+
+void BringIntoTiles(TStreamFit& fit) {
+  TTextureTiles tiles;
+  try {
+    tiles = BringTexturesIntoTiles(fit.Mesh);
+  } catch (const EQV3DStreamFileDB& e) {
+    Refuse(e.Message(), "");
+  }
+  if (tiles.Any()) fit.Notes.push_back({TFitNote::Report, tiles.ReportLine()});
+}
 }  // namespace
 
 std::string StreamCountExcess(const TMesh& mesh) { return Excess(CountsOf(mesh)); }
@@ -98,10 +108,9 @@ std::optional<TStreamFit> FitSceneToStream(const T3DScene& scene, bool reduce) {
   const bool belowZero = scene.HasTexCoordsBelowZero();
   if (!polygons && !belowZero && Excess(CountsOf(scene)).empty()) return std::nullopt;
   TStreamFit fit{SceneToMesh(scene), {}};
+  if (const std::string error = fit.Mesh.IndexError(); !error.empty()) Refuse(error, "");
   if (polygons) fit.Notes.push_back({TFitNote::Report, TriangulateFaces(fit.Mesh).ReportLine()});
-  if (belowZero)
-    if (const TTextureTiles tiles = BringTexturesIntoTiles(fit.Mesh); tiles.Any())
-      fit.Notes.push_back({TFitNote::Report, tiles.ReportLine()});
+  if (belowZero) BringIntoTiles(fit);
   for (TFitNote& note : FitMeshToStream(fit.Mesh, reduce)) fit.Notes.push_back(std::move(note));
   return fit;
 }

@@ -34,5 +34,7 @@ struct TStreamFit {
 
 // The scene as the stream can hold it: polygons triangulated, texture
 // coordinates brought into 0..1 where a textured one is below 0, counts
-// fitted. Nothing when the scene exports as it is.
+// fitted. Nothing when the scene exports as it is. A scene it cannot fit
+// (indexes outside its arrays, a face over too many tiles, counts over the
+// stream's) raises EQV3DStreamFileDB with the export's refusal line.
 std::optional<TStreamFit> FitSceneToStream(const T3DScene& scene, bool reduce);

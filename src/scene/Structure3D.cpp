@@ -17,16 +17,19 @@ void TElement::AddVertexIndex(int32_t v, int32_t t, int32_t n) {
   ++VertexCount;
 }
 
-void TElement::ComputeNormal() {
-  if (VertexCount < 3) return;
-  const T3DVector& p0 = Scene->Vertices[VertexIndexes[0]];
-  const T3DVector& p1 = Scene->Vertices[VertexIndexes[1]];
-  const T3DVector& p2 = Scene->Vertices[VertexIndexes[2]];
-  T3DVector a, b;
+T3DVector FaceNormal(const T3DVector& p0, const T3DVector& p1, const T3DVector& p2) {
+  T3DVector a, b, normal;
   MakeVector(a, p2.x - p1.x, p2.y - p1.y, p2.z - p1.z);
   MakeVector(b, p0.x - p1.x, p0.y - p1.y, p0.z - p1.z);
-  CrossProduct(a, b, Normal);
-  NormalizeVector(Normal);
+  CrossProduct(a, b, normal);
+  NormalizeVector(normal);
+  return normal;
+}
+
+void TElement::ComputeNormal() {
+  if (VertexCount < 3) return;
+  Normal = FaceNormal(Scene->Vertices[VertexIndexes[0]], Scene->Vertices[VertexIndexes[1]],
+                      Scene->Vertices[VertexIndexes[2]]);
 }
 
 // ---- groups ----

@@ -29,6 +29,9 @@ constexpr int MaxGroupDepth = 100;
 constexpr uint8_t ekLine = 2;
 constexpr uint8_t ekFace = 3;
 
+// The normal of a face whose first three corners are p0, p1, p2.
+T3DVector FaceNormal(const T3DVector& p0, const T3DVector& p1, const T3DVector& p2);
+
 class TElement {
 public:
   TElement();

@@ -440,13 +440,13 @@ bool TWorkbench::ExportJava() {
   const std::string prefix = javaRenderClassName_.empty() ? "" : javaRenderClassName_ + ".";
   std::optional<std::string> fileName = ChooseFile(DlgSaveJava);
   if (!fileName) return false;
-  std::string message;
-  if (!IsJavaExportable(*scene_, message)) {
-    if (!message.empty()) Show(TMessageKind::Error, message);
+  if (!IsJavaExportable(*scene_)) {
     Show(TMessageKind::Warning, "File not created, maybe scene is empty.");
     return false;
   }
-  const bool written = ExportToJava(*scene_, *fileName, prefix, message, dialogs_.OutputNaming);
+  std::string message, note;
+  const bool written = ExportToJava(*scene_, *fileName, prefix, message, note, dialogs_.OutputNaming);
+  if (!note.empty()) report_.Add(note);
   if (written)
     Show(TMessageKind::Information, "File successfully created");
   else

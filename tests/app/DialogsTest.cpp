@@ -85,6 +85,7 @@ TEST(PDBOptionsDialog, ShowsAndStoresEverySetting) {
   EXPECT_TRUE(dialog.CBForceEvenDimensions->isChecked());
   EXPECT_TRUE(dialog.CBPixPerUnit->isChecked());
   EXPECT_EQ(dialog.SEPixelPerUnit->value(), 10);
+  EXPECT_EQ(dialog.SEMaxTexture->text(), "any");
 
   // Unticking "Export pixel per unit:" disables the value but keeps it.
   dialog.CBPixPerUnit->click();
@@ -92,8 +93,10 @@ TEST(PDBOptionsDialog, ShowsAndStoresEverySetting) {
   dialog.EnablePalmFields(false);
   dialog.EditFileName->setText("/tmp/model.pdb");
   dialog.EditObjectName->setText("tower");
+  dialog.SEMaxTexture->setValue(256);
   TQVConvInfo stored = start;
   dialog.StoreSettings(stored);
+  EXPECT_EQ(stored.MaxTexture, 256);
   EXPECT_FALSE(stored.ExportPixelPerUnit);
   EXPECT_EQ(stored.PixelPerUnit, 10);
   EXPECT_EQ(stored.DBType, "strm");  // greyed out, still read back

@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "auxexport/JavaExport.h"
+#include "process/Triangulate.h"
 #include "scene/Structure3D.h"
 
 namespace {
@@ -72,7 +73,7 @@ std::vector<std::string> Head(const std::string& p, const std::string& counts,
 class JavaExport : public testing::Test {
 protected:
   std::string Export(const std::string& prefix = "") {
-    EXPECT_TRUE(ExportToJava(*scene, dir.File("obj.txt"), prefix, message));
+    EXPECT_TRUE(ExportToJava(*scene, dir.File("obj.txt"), prefix, message, note));
     EXPECT_FALSE(std::filesystem::exists(dir.File("obj.txt")));
     return ReadText(dir.File("obj.java"));
   }
@@ -80,6 +81,7 @@ protected:
   TempDir dir;
   std::unique_ptr<T3DScene> scene = std::make_unique<T3DScene>();
   std::string message;
+  std::string note;
 };
 
 TEST_F(JavaExport, WholeTextWithPrefix) {
@@ -157,10 +159,10 @@ TEST_P(JavaFaceLine, LastLineBeforeTheEnd) {
   const FaceCase& c = GetParam();
   TempDir dir;
   auto scene = std::make_unique<T3DScene>();
-  std::string message;
+  std::string message, note;
   for (int i = 0; i < 3; ++i) scene->AddVertex(Vec(i, 0, 0));
   c.build(*scene);
-  ASSERT_TRUE(ExportToJava(*scene, dir.File("f.java"), "", message));
+  ASSERT_TRUE(ExportToJava(*scene, dir.File("f.java"), "", message, note));
   const std::string text = ReadText(dir.File("f.java"));
   const size_t end = text.rfind("\r\n\r\n");
   const size_t start = text.rfind("\r\n", end - 1) + 2;
@@ -236,10 +238,10 @@ class JavaNumbers : public testing::TestWithParam<NumberCase> {};
 TEST_P(JavaNumbers, GeneralFormWithPoint) {
   TempDir dir;
   auto scene = std::make_unique<T3DScene>();
-  std::string message;
+  std::string message, note;
   scene->AddVertex(Vec(GetParam().value, 0, -GetParam().value));
   AddFace(*scene, 0, {0});
-  ASSERT_TRUE(ExportToJava(*scene, dir.File("n"), "", message));
+  ASSERT_TRUE(ExportToJava(*scene, dir.File("n"), "", message, note));
   const std::string text = GetParam().text;
   const std::string negated = text[0] == '-' ? text.substr(1) : (text == "0" ? text : "-" + text);
   EXPECT_NE(ReadText(dir.File("n.java")).find("  addV(" + text + "f, 0f, " + negated + "f);\r\n"), std::string::npos);
@@ -253,37 +255,65 @@ INSTANTIATE_TEST_SUITE_P(Values, JavaNumbers,
                                          NumberCase{0.1 + 0.2, "0.3"}));
 
 TEST_F(JavaExport, RefusesWhatTheAppletCannotDraw) {
-  EXPECT_FALSE(ExportToJava(*scene, dir.File("x.java"), "", message));
+  EXPECT_FALSE(ExportToJava(*scene, dir.File("x.java"), "", message, note));
   EXPECT_EQ(message, "");
 
   for (int i = 0; i < 4; ++i) scene->AddVertex(Vec(i, 0, 0));
   AddFace(*scene, 0, {0, 1, 2});
   scene->AddElement(ekLine);
   AddFace(*scene, 0, {0, 1, 2, 3});
-  EXPECT_FALSE(ExportToJava(*scene, dir.File("x.java"), "", message));
+  EXPECT_FALSE(ExportToJava(*scene, dir.File("x.java"), "", message, note));
   EXPECT_EQ(message, "");  // the line stops the check first
 
   scene->Clear();
   AddFace(*scene, 0, {0, 1, 2});
   AddFace(*scene, 0, {0, 1, 2, 3});
   scene->AddElement(ekLine);
-  EXPECT_FALSE(ExportToJava(*scene, dir.File("x.java"), "", message));
-  EXPECT_EQ(message, "Some faces are not triangular\nExportation aborted.");
+  EXPECT_FALSE(ExportToJava(*scene, dir.File("x.java"), "", message, note));
+  EXPECT_EQ(message, "");  // after the polygon, the line still stops it
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 
   scene->Clear();
   AddFace(*scene, 0, {0, 1, 2});
-  EXPECT_TRUE(ExportToJava(*scene, dir.File("x.java"), "", message));
+  EXPECT_TRUE(ExportToJava(*scene, dir.File("x.java"), "", message, note));
   EXPECT_EQ(message, "");
+}
+
+// A convex pentagon, not in one plane, as positions and texture coordinates.
+void AddPentagon(T3DScene& scene) {
+  for (const T3DVector& v : {Vec(0, 0, 0), Vec(2, 0, 0), Vec(2, 1, 1), Vec(1, 2, 1.5), Vec(0, 1, 0)}) {
+    scene.AddVertex(v);
+    scene.AddTexCoord(v);
+  }
+}
+
+// A polygon is written as the triangles that cover it, with their own
+// face normals: the text of a textured pentagon is the text of the same
+// pentagon cut by hand.
+TEST_F(JavaExport, PolygonsAreWrittenAsTheirTriangles) {
+  const int32_t textured = AddMaterial(*scene, 0, 0, 0, "wood.bmp");
+  AddPentagon(*scene);
+  AddFace(*scene, textured, {0, 1, 2, 3, 4}, {}, {0, 1, 2, 3, 4});
+  ASSERT_TRUE(ExportToJava(*scene, dir.File("polygon"), "", message, note));
+  EXPECT_EQ(note, "1 polygons split into 3 triangles");
+  const std::string polygon = ReadText(dir.File("polygon.java"));
+
+  scene->Clear();
+  AddMaterial(*scene, 0, 0, 0, "wood.bmp");
+  AddPentagon(*scene);
+  for (const auto& [a, b, c] : EarClip(std::vector<T3DVector>(scene->Vertices.begin(), scene->Vertices.begin() + 5)))
+    AddFace(*scene, textured, {a, b, c}, {}, {a, b, c}).ComputeNormal();
+  EXPECT_EQ(polygon, Export());
+  EXPECT_EQ(note, "") << "triangles alone need no note";
 }
 
 TEST_F(JavaExport, UnwritableTargetFailsWithItsReasonAndLeavesNoFile) {
   scene->AddVertex(Vec(0, 0, 0));
   AddFace(*scene, 0, {0});
   std::filesystem::create_directory(dir.File("taken.java"));
-  EXPECT_FALSE(ExportToJava(*scene, dir.File("taken.txt"), "", message));
+  EXPECT_FALSE(ExportToJava(*scene, dir.File("taken.txt"), "", message, note));
   EXPECT_EQ(message, "Cannot create file \"" + dir.File("taken.java") + "\". Is a directory");
-  EXPECT_FALSE(ExportToJava(*scene, dir.File("no/such/dir/x.java"), "", message));
+  EXPECT_FALSE(ExportToJava(*scene, dir.File("no/such/dir/x.java"), "", message, note));
   EXPECT_THAT(message, testing::StartsWith("Cannot create file \"" + dir.File("no/such/dir/x.java") + "\". "));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }

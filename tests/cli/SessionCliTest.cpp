@@ -29,7 +29,8 @@ class SessionCli : public testing::Test {
 protected:
   void SetUp() override {
     testsupport::WriteText(dir.File("empty.obj"), "");
-    testsupport::WriteText(dir.File("quad.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
+    // Points alone: the stream export refuses an object without elements.
+    testsupport::WriteText(dir.File("points.obj"), "v 0 0 0\nv 1 0 0\n");
     testsupport::WriteText(dir.File("path.obj"), "v 0 0 0\nv 1 2 3\nv 4 5 6\nl 1 2 3\n");
   }
   std::string File(const std::string& name) { return Quote(dir.File(name)); }
@@ -54,8 +55,8 @@ TEST_F(SessionCli, QuietKeepsOnlyWarningsAndErrors) {
       {"-q convert " + File("empty.obj") + " -o " + File("empty.p3d"), 1, "", emptyWarning + "Nothing to save.\n"},
       {"convert -q " + File("empty.obj") + " -o " + File("empty.java"), 1, "",
        emptyWarning + "File not created, maybe scene is empty.\n"},
-      {"-q convert " + File("quad.obj") + " -o " + File("quad.pdb"), 1, "",
-       "Processus aborted: All faces must be triangular polygons.\nFail to create PDB.\n"},
+      {"-q convert " + File("points.obj") + " -o " + File("points.pdb"), 1, "",
+       "Processus aborted: No polygonal faces found (empty 3D object?).\nFail to create PDB.\n"},
       {"split " + File("none.bin") + " -q", 1, "", "Unable to split the file. (No such file or directory)\n"},
       {"-q info " + File("none.obj"), 1, "", "The file \"" + dir.File("none.obj") + "\" doesn't exist.\n"},
   };
@@ -78,12 +79,12 @@ TEST_F(SessionCli, InformationMessagesFollowTheReportOnStandardOutput) {
 // Each report line is out before the next step runs: on one terminal the
 // failure follows the lines that led to it.
 TEST_F(SessionCli, ReportLinesAreOutBeforeTheFailure) {
-  const auto r = testsupport::RunCommand("sh -c \"'" + std::string(VU3D_CLI) + "' convert " + File("quad.obj") +
-                                         " -o " + File("quad.q3d") + " 2>&1\"");
+  const auto r = testsupport::RunCommand("sh -c \"'" + std::string(VU3D_CLI) + "' convert " + File("points.obj") +
+                                         " -o " + File("points.q3d") + " 2>&1\"");
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.out, StartsWith("Parsing file \"" + dir.File("quad.obj") + "\"...\nParsing file complete.\n"));
+  EXPECT_THAT(r.out, StartsWith("Parsing file \"" + dir.File("points.obj") + "\"...\nParsing file complete.\n"));
   EXPECT_THAT(r.out, EndsWith("\nStarting 3D conversion...\n"
-                              "Processus aborted: All faces must be triangular polygons.\n"
+                              "Processus aborted: No polygonal faces found (empty 3D object?).\n"
                               "Fail to create Q3D file.\n"));
 }
 

@@ -7,6 +7,7 @@
 
 #include "ExportTestSupport.h"
 #include "platform/FileSystem.h"
+#include "platform/ImageFile.h"
 
 namespace {
 
@@ -189,14 +190,42 @@ TEST_F(ExportCommands, PackedSceneAndJavaGoToTheirWriters) {
   EXPECT_THAT(testsupport::ReadText(dir.File("Paint.java")), HasSubstr("Model."));
 }
 
-TEST_F(ExportCommands, ARefusedSceneGivesItsReason) {
-  const std::string quad = dir.File("quad.obj");
-  testsupport::WriteText(quad, "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
-  const auto r = Convert(quad, dir.File("quad.q3d"));
+// 2500 strips of 16 cells, each one polygon of 34 corners: 80000 triangles
+// on 40501 shared corners, more faces than the stream holds.
+std::string StripModel() {
+  std::string obj;
+  constexpr int Columns = 25, Rows = 100, Cells = 16, Width = Columns * Cells + 1;
+  for (int y = 0; y <= Rows; ++y)
+    for (int x = 0; x < Width; ++x) obj += "v " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
+  auto corner = [&](int row, int x) {
+    obj += ' ';
+    obj += std::to_string(row * Width + x + 1);
+  };
+  for (int row = 0; row < Rows; ++row)
+    for (int column = 0; column < Columns; ++column) {
+      obj += "f";
+      for (int x = 0; x <= Cells; ++x) corner(row, column * Cells + x);
+      for (int x = Cells; x >= 0; --x) corner(row + 1, column * Cells + x);
+      obj += "\n";
+    }
+  return obj;
+}
+
+TEST_F(ExportCommands, NoReduceRefusesWithTheFiguresAndLeavesNoFile) {
+  const std::string strips = dir.File("strips.obj");
+  testsupport::WriteText(strips, StripModel());
+  const auto r = Convert(strips, dir.File("strips.q3d"), "--no-reduce");
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.out, Not(HasSubstr("Processus aborted")));
-  EXPECT_EQ(r.err, "Processus aborted: All faces must be triangular polygons.\nFail to create Q3D file.\n");
-  EXPECT_FALSE(FileSystem::FileExists(dir.File("quad.q3d")));
+  const std::string refusal =
+      "Processus aborted: Faces: the object has 80000, the stream holds 65535; reduce the object to fit\n";
+  EXPECT_THAT(r.out, EndsWith("Starting 3D conversion...\n"));
+  EXPECT_EQ(r.err, refusal + "Fail to create Q3D file.\n");
+  EXPECT_TRUE(FolderEntries(dir.Path()) == std::vector<std::string>{"strips.obj"});
+
+  const auto reduced = Convert(strips, dir.File("strips.q3d"));
+  ASSERT_EQ(reduced.status, 0) << reduced.err;
+  EXPECT_THAT(reduced.out + reduced.err, HasSubstr("reduced from 80000 to "));
+  EXPECT_EQ(RunCli("inspect " + Quote(dir.File("strips.q3d"))).status, 0);
 }
 
 TEST_F(ExportCommands, AnInvalidTypeGivesItsReason) {
@@ -287,6 +316,46 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExportCommands, DecoderRefusesWhatItCannotRead) {
   EXPECT_EQ(RunCli("inspect " + Quote(dir.File("none.pdb"))).status, 1);
   EXPECT_EQ(RunCli("inspect " + Quote(Paint)).status, 2);
+}
+
+// A model made as the shipped spider is: five materials, each with a JPEG
+// named with a Windows path (".\skin0.jpg"), triangles in groups whose
+// texture coordinates run from below 0 to above 1, which the export once
+// refused ("Found some Vt < 0").
+void WriteSpiderLike(const TempDir& dir) {
+  std::string mtl, obj = "mtllib spider.mtl\n";
+  for (int m = 0; m < 5; ++m) {
+    TBitmap24 texture(24 + 8 * m, 16);
+    for (int y = 0; y < texture.Height(); ++y)
+      for (int x = 0; x < texture.Width(); ++x) texture.SetPixel(x, y, MakeColor(10 * x, 15 * y, 40 * m));
+    ASSERT_TRUE(ImageFile::WriteJPEG(dir.File("skin" + std::to_string(m) + ".jpg"), texture));
+    mtl += "newmtl Skin" + std::to_string(m) + "\nKd 0.8 0.8 0.8\nmap_Kd .\\skin" + std::to_string(m) + ".jpg\n";
+  }
+  for (int i = 0; i < 4; ++i) obj += "v " + std::to_string(i % 2) + " " + std::to_string(i / 2) + " 0\n";
+  for (const char* vt : {"-0.49 -0.41", "1.48 -0.2", "0.3 1.43", "-0.8 -0.6", "-0.1 -0.3", "-0.5 -0.05"})
+    obj += std::string("vt ") + vt + "\n";
+  for (int m = 0; m < 5; ++m)
+    obj += "g Leg" + std::to_string(m) + "\nusemtl Skin" + std::to_string(m) + "\nf 1/1 2/2 4/3\nf 1/4 2/5 3/6\n";
+  testsupport::WriteText(dir.File("spider.mtl"), mtl);
+  testsupport::WriteText(dir.File("spider.obj"), obj);
+}
+
+TEST_F(ExportCommands, ASpiderLikeModelExportsWithItsFiveTextures) {
+  WriteSpiderLike(dir);
+  const auto r = Convert(dir.File("spider.obj"), dir.File("spider.pdb"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Starting 3D conversion...\ntexture coordinates brought into 0..1: 5 faces moved by "
+                               "whole tiles, 5 faces cut at tile borders into "));
+  EXPECT_THAT(r.out, HasSubstr("Converting 5 materials\n"));
+  const auto inspected = RunCli("inspect " + Quote(dir.File("spider.pdb")));
+  ASSERT_EQ(inspected.status, 0) << inspected.err;
+  for (int m = 0; m < 5; ++m) EXPECT_THAT(inspected.out, HasSubstr("material " + std::to_string(m) + ": texture, "));
+
+  const auto limited = Convert(dir.File("spider.obj"), dir.File("small.pdb"), "--max-texture 32");
+  ASSERT_EQ(limited.status, 0) << limited.err;
+  EXPECT_THAT(limited.out, HasSubstr("Converting 5 materials\nTexture \"skin2.jpg\" resized from 40 x 16 to 32 x 12 "
+                                     "pixels\n"));
+  EXPECT_THAT(limited.out, Not(HasSubstr("Texture \"skin1.jpg\" resized")));
 }
 
 }  // namespace

@@ -209,30 +209,9 @@ void TexturedTriangle(T3DScene& scene, T3DVector uv) {
 INSTANTIATE_TEST_SUITE_P(
     ObjectStream, SceneChecks,
     testing::Values(
-        RefusedScene{"Quad",
-                     [](T3DScene& s) {
-                       AddVertices(s, {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}});
-                       AddElement(s, ekFace, {0, 1, 2, 3});
-                     },
-                     "Processus aborted: All faces must be triangular polygons."},
         RefusedScene{"NoVertices", [](T3DScene&) {}, "Processus aborted: No vertices found (empty 3D object?)."},
         RefusedScene{"NoElements", [](T3DScene& s) { AddVertices(s, {{0, 0, 0, 0}}); },
                      "Processus aborted: No polygonal faces found (empty 3D object?)."},
-        RefusedScene{"NegativeTexCoord", [](T3DScene& s) { TexturedTriangle(s, {0.5, -0.01, 0, 0}); },
-                     "Processus aborted: Found some Vt < 0 (texture interpolant), can't export with this version."},
-        RefusedScene{"TooManyVertices",
-                     [](T3DScene& s) {
-                       for (int i = 0; i < 65536; ++i) s.AddVertex({double(i), 0, 0, 0});
-                       AddElement(s, ekFace, {0, 1, 2});
-                     },
-                     "Processus aborted: 65536 vertices exceed the limit of 65535."},
-        RefusedScene{"TooManyTexCoords",
-                     [](T3DScene& s) {
-                       AddVertices(s, {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}});
-                       for (int i = 0; i < 70000; ++i) s.AddTexCoord({0.5, 0.5, 0, 0});
-                       AddElement(s, ekFace, {0, 1, 2});
-                     },
-                     "Processus aborted: 70000 texture UV interpolants exceed the limit of 65535."},
         RefusedScene{"TooManySegments",
                      [](T3DScene& s) {
                        for (int i = 0; i < 300; ++i) s.AddVertex({double(i), 0, 0, 0});
@@ -241,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                          for (int i = 0; i < 300; ++i) s.CurrentElement->AddVertexIndex(i, 0, 0);
                        }
                      },
-                     "Processus aborted: 65780 line segments exceed the limit of 65535."},
+                     "Processus aborted: Segments: the object has 65780, the stream holds 65535"},
         RefusedScene{"IndexBeyondAWord",
                      [](T3DScene& s) {
                        AddVertices(s, {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}});
@@ -265,6 +244,50 @@ INSTANTIATE_TEST_SUITE_P(
                      "Processus aborted: Texture bitmap of material 0 is 5002 pixels wide: its rows of 10004 bytes "
                      "exceed the limit of 10000 bytes."}),
     [](const testing::TestParamInfo<RefusedScene>& info) { return info.param.name; });
+
+// Scenes refused before the fit existed: each now exports, and the fit's
+// line stands where the refusal stood.
+using FittedScene = RefusedScene;
+
+class FittedScenes : public ObjectStream, public testing::WithParamInterface<FittedScene> {};
+
+TEST_P(FittedScenes, ExportWithTheFitsLine) {
+  T3DScene scene;
+  GetParam().build(scene);
+  const Conversion c = ConvertQ3D(scene);
+  ASSERT_TRUE(c.ok);
+  ASSERT_GE(c.lines.size(), 4u);
+  EXPECT_EQ(c.lines[2], GetParam().line);
+  EXPECT_EQ(c.lines[3].rfind("Converting ", 0), 0u) << c.lines[3];
+  EXPECT_FALSE(c.file.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ObjectStream, FittedScenes,
+    testing::Values(
+        FittedScene{"Quad",
+                    [](T3DScene& s) {
+                      AddVertices(s, {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}});
+                      AddElement(s, ekFace, {0, 1, 2, 3});
+                    },
+                    "1 polygons split into 2 triangles"},
+        FittedScene{"NegativeTexCoord", [](T3DScene& s) { TexturedTriangle(s, {0.5, -0.01, 0, 0}); },
+                    "texture coordinates brought into 0..1: 1 faces moved by whole tiles, 0 faces cut at tile "
+                    "borders into 0 triangles"},
+        FittedScene{"TooManyVertices",
+                    [](T3DScene& s) {
+                      for (int i = 0; i < 65536; ++i) s.AddVertex({double(i), 0, 0, 0});
+                      AddElement(s, ekFace, {0, 1, 2});
+                    },
+                    "65533 unused vertices, 0 texture coordinates and 0 normals dropped"},
+        FittedScene{"TooManyTexCoords",
+                    [](T3DScene& s) {
+                      AddVertices(s, {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}});
+                      for (int i = 0; i < 70000; ++i) s.AddTexCoord({0.5, 0.5, 0, 0});
+                      AddElement(s, ekFace, {0, 1, 2});
+                    },
+                    "0 unused vertices, 70000 texture coordinates and 0 normals dropped"}),
+    [](const testing::TestParamInfo<FittedScene>& info) { return info.param.name; });
 
 TEST_F(ObjectStream, TwoVertexFacesAndExactTextureBoundsPass) {
   T3DScene scene;

@@ -50,10 +50,9 @@ TEST(PackedCli, ConvertToJava) {
 
   WriteText(dir.File("quad.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
   r = RunCli("convert " + Quote(dir.File("quad.obj")) + " -o " + Quote(dir.File("quad.java")));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE((r.out + r.err).find("Some faces are not triangular\nExportation aborted.\n"
-                                 "File not created, maybe scene is empty."),
-            std::string::npos);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("1 polygons split into 2 triangles\nFile successfully created\n"), std::string::npos) << r.out;
+  EXPECT_NE(testsupport::ReadText(dir.File("quad.java")).find("  redimArray(4,0,0,2);\r\n"), std::string::npos);
 }
 
 TEST(PackedCli, DecodingShowsTheStructureOrWhyNot) {

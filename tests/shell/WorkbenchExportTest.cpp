@@ -391,15 +391,16 @@ TEST_F(WorkbenchTest, JavaExportWithARenderClassName) {
   EXPECT_EQ(kept, "Render3D");
 }
 
-TEST_F(WorkbenchTest, JavaExportOfQuadsShowsBothMessagesInOrder) {
+// The report says what became of the polygons; the scene keeps them.
+TEST_F(WorkbenchTest, JavaExportOfQuadsWritesTriangles) {
   testsupport::WriteText(dir.File("q.obj"), "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n");
   Load(dir.File("q.obj"));
   window.FileAnswers = {dir.File("q.java")};
-  W().ExportJava();
-  EXPECT_EQ(window.MessageTexts(),
-            (Lines{"Some faces are not triangular\nExportation aborted.", "File not created, maybe scene is empty."}));
-  EXPECT_EQ(window.Messages.at(0).Kind, TMessageKind::Error);
-  EXPECT_FALSE(FileSystem::FileExists(dir.File("q.java")));
+  EXPECT_TRUE(W().ExportJava());
+  EXPECT_EQ(window.MessageTexts(), (Lines{"File successfully created"}));
+  EXPECT_EQ(report.Lines.back(), "1 polygons split into 2 triangles");
+  EXPECT_NE(testsupport::ReadText(dir.File("q.java")).find("  redimArray(4,0,0,2);\r\n"), std::string::npos);
+  EXPECT_EQ(W().Scene().Elements[0]->VertexCount, 4);
 }
 
 TEST_F(WorkbenchTest, CameraPathsInBothDirections) {
