@@ -179,13 +179,17 @@ void TViewer::FitView() {
 // A corner at `side` units across the view and `along` units beyond the
 // centre projects PixelPerUnit × FocalDistance × side / (depth + along)
 // pixels from the middle of the picture: each corner gives the least depth
-// that keeps it within reach, and none may come nearer than FocalDistance.
+// that keeps it within reach. A model smaller than the picture at the
+// focal distance is brought nearer than it, so that it fills the picture
+// too; no corner comes nearer than a hundredth of the focal distance, as
+// the renderer does not clip at the camera plane.
 double TViewer::FittedDepth(const T3DVector& low, const T3DVector& high) {
   PlaceCamera();  // the axes of the kept angles, whatever the depth
   const double focal = Renderer.FocalDistance;
   const double reach = FittedShare / 2 * std::min(Renderer.ViewWidth, Renderer.ViewHeight) /
                        (Renderer.PixelPerUnit * focal);
-  double depth = focal;
+  const double nearest = focal / 100;
+  double depth = nearest, widest = 0;
   for (int corner = 0; corner < 8; ++corner) {
     T3DVector c;
     MakeVector(c, (corner & 1 ? high.x : low.x) - OrbitCentre.x, (corner & 2 ? high.y : low.y) - OrbitCentre.y,
@@ -193,13 +197,18 @@ double TViewer::FittedDepth(const T3DVector& low, const T3DVector& high) {
     const double side =
         std::max(std::fabs(DotProduct(c, Renderer.CamRight)), std::fabs(DotProduct(c, Renderer.CamDown)));
     const double along = DotProduct(c, Renderer.CamDirection);
-    depth = std::max({depth, side / reach - along, focal - along});
+    depth = std::max({depth, side / reach - along, nearest - along});
+    widest = std::max(widest, side);
   }
-  return depth;
+  // A model with no width to fill the picture with stays at the focal distance.
+  return widest > 0 ? depth : std::max(depth, focal);
 }
 
 void TViewer::Zoom(double notches) {
-  const double depth = std::max(CamDepth * std::pow(ZoomStep, notches), Renderer.FocalDistance);
+  // The wheel stops at the focal distance, or where Fit view brought a small
+  // model nearer than it.
+  const double nearest = std::min(CamDepth, Renderer.FocalDistance);
+  const double depth = std::max(CamDepth * std::pow(ZoomStep, notches), nearest);
   if (depth == CamDepth) return;
   CamDepthChange(depth);
   Redraw();

@@ -374,6 +374,30 @@ TEST_F(Viewer, FitViewFramesAFarAwayModelAroundItsCentreWithTheAnglesKept) {
   EXPECT_EQ(v.Framing(), TFraming::Outside);
 }
 
+// A model a tenth of a unit across would cover a few pixels at the focal
+// distance: Fit view brings the camera nearer than that, as near as the
+// picture needs, and the wheel then starts from there.
+TEST_F(Viewer, FitViewBringsASmallModelNearerThanTheFocalDistance) {
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.1, 0.0}, {0.1, 0.1}, {0.0, 0.1}}) {
+    T3DVector p;
+    MakeVector(p, x, y, 0);
+    rs.AddVertex(p);
+  }
+  v.FitView();
+  EXPECT_LT(v.CamDepth, r.FocalDistance);
+  int64_t reach = 0;
+  for (int32_t i = 0; i < s.VertexCount; ++i) {
+    const TRenderer::TScreenPoint p = r.ProjectVertex(s.Vertices[i]);
+    reach = std::max({reach, std::abs(p.X - r.CenterX), std::abs(p.Y - r.CenterY)});
+  }
+  EXPECT_NEAR(reach, 120, 1);
+  const double fitted = v.CamDepth;
+  v.Zoom(1);
+  EXPECT_DOUBLE_EQ(v.CamDepth, fitted);
+  v.Zoom(-1);
+  EXPECT_GT(v.CamDepth, fitted);
+}
+
 TEST_F(Viewer, FitViewOfASinglePointStaysAtTheFocalDistance) {
   T3DVector p;
   MakeVector(p, 7, 8, 9);
