@@ -37,7 +37,7 @@ TEST_F(FormatCli, HelpNamesTheFormats) {
       {"--help", "Pack .q3d objects into one .pdb or .bin file\n"},
       {"--help", "Decode a .pdb, .bin, .q3d or .p3d file and print its structure\n"},
       {"info --help", "Model to load (.obj, .gltf, .glb, .fbx, .dae, .3ds, .ase, .ply, .stl, .off, .x, .lwo, .lws, "
-                      ".ac, .ms3d, .b3d, .md2, .md3, .mdl, .3mf or .p3d)\n"},
+                      ".ac, .ms3d, .b3d, .md2, .md3, .mdl, .3mf, .blend, .amf, .nff, .smd, .cob, .xgl, .irrmesh, .ogex or .p3d)\n"},
       {"convert --help", "Output format, whatever the extension: pdb, bin, q3d, p3d, java\n"},
       {"convert --help", "Skip the vertex optimizer before a .pdb, .bin or .q3d export\n"},
       {"convert --help", "Class whose members the .java fragment sets (default: none)\n"},

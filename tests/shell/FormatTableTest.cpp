@@ -126,7 +126,7 @@ TEST(FormatTable, DialogFiltersAreTheWindowsOwn) {
 TEST(FormatTable, TheModelFilterOffersAllModelsFirst) {
   const std::string filter = FormatTable::DialogFilter(K::ModelInput);
   EXPECT_THAT(filter, testing::StartsWith("All 3D models|*.obj;*.gltf;*.glb;*.fbx;*.dae;"));
-  EXPECT_THAT(filter, testing::HasSubstr(";*.3mf|3D OBJ (WaveFront)|*.obj|Text file|*.txt|"
+  EXPECT_THAT(filter, testing::HasSubstr(";*.ogex|3D OBJ (WaveFront)|*.obj|Text file|*.txt|"
                                          "glTF 2.0 (GL Transmission Format)|*.gltf|"));
   EXPECT_THAT(filter, testing::Not(testing::HasSubstr("*.txt;")));
 }
@@ -135,7 +135,7 @@ TEST(FormatTable, TheModelFilterOffersAllModelsFirst) {
 // accepted, not named.
 TEST(FormatTable, HelpNamesEachFormatOnce) {
   EXPECT_THAT(FormatTable::ExtensionList(OpenableKinds), testing::StartsWith(".obj, .gltf, .glb, .fbx"));
-  EXPECT_THAT(FormatTable::ExtensionList(OpenableKinds), testing::EndsWith(", .3mf or .p3d"));
+  EXPECT_THAT(FormatTable::ExtensionList(OpenableKinds), testing::EndsWith(", .irrmesh, .ogex or .p3d"));
   EXPECT_EQ(FormatTable::ExtensionList({K::Picture}), ".bmp, .jpg or .png");
   EXPECT_EQ(FormatTable::ExtensionList({K::ObjectStream, K::PackedScene}, " and "), ".pdb, .bin, .q3d and .p3d");
 }
