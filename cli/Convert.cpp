@@ -4,7 +4,7 @@
 #include <iostream>
 #include <memory>
 
-#include "ExportOutcome.h"
+#include "Session.h"
 #include "platform/FileSystem.h"
 #include "shell/FormatTable.h"
 
@@ -33,17 +33,14 @@ std::string OutputFormat(const ConvertOptions& options) {
 struct Target {
   TFormat format;
   bool (*command)(TWorkbench&);
-  // The three exports of the scene as objects explain a failure with
-  // reasons of their own.
-  bool objectExport;
 };
 
 const Target Targets[] = {
-    {TFormat::PalmDatabase, [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::PalmDatabase); }, true},
-    {TFormat::StreamFile, [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::Binary); }, true},
-    {TFormat::SingleObject, [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::Q3D); }, true},
-    {TFormat::PackedScene, [](TWorkbench& bench) { return bench.SavePacked(); }, false},
-    {TFormat::JavaSource, [](TWorkbench& bench) { return bench.ExportJava(); }, false}};
+    {TFormat::PalmDatabase, [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::PalmDatabase); }},
+    {TFormat::StreamFile, [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::Binary); }},
+    {TFormat::SingleObject, [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::Q3D); }},
+    {TFormat::PackedScene, [](TWorkbench& bench) { return bench.SavePacked(); }},
+    {TFormat::JavaSource, [](TWorkbench& bench) { return bench.ExportJava(); }}};
 
 // "pdb, bin, q3d, p3d, java", as --format takes them.
 std::string FormatWords() {
@@ -76,7 +73,6 @@ int RunConvert(const ConvertOptions& options) {
   if (!session.Load(options.file)) return 1;
   AnswerDialogs(options, session.answers);
   const bool done = target->command(session.Bench());
-  if (!done && target->objectExport) PrintExportFailure(session);
   return ExitStatus(done);
 }
 
