@@ -33,6 +33,10 @@ void AddModelFile(CLI::App& command, std::string& file) {
   command.add_option("FILE", file, "Model to load (" + FormatTable::ExtensionList(OpenableKinds) + ")")->required();
 }
 
+void AddModelFiles(CLI::App& command, std::vector<std::string>& files) {
+  command.add_option("FILE", files, "Models to load (" + FormatTable::ExtensionList(OpenableKinds) + ")")->required();
+}
+
 void AddDatabaseName(CLI::App& command, std::string& name) {
   const CLI::Validator valid(
       [](const std::string& text) {
