@@ -54,7 +54,10 @@ TEST_F(BatchCli, ABrokenInputIsNamedAndTheOthersAreWritten) {
 TEST_F(BatchCli, EachInputsLinesComeTogether) {
   std::string inputs;
   for (int i = 0; i < 12; ++i) {
-    const std::string name = "m" + std::to_string(i) + ".obj";
+    // Appended: GCC 12 warns of an overlap in "m" + std::to_string(i).
+    std::string name = "m";
+    name += std::to_string(i);
+    name += ".obj";
     testsupport::WriteText(dir.File(name), Triangle);
     inputs += File(name) + " ";
   }
