@@ -115,7 +115,8 @@ Action Setup(CLI::App& app) {
   TQVConvInfo& settings = options->settings;
   CLI::App* command = app.add_subcommand("convert", "Write a model as " + FormatTable::ExtensionList(Outputs));
   AddModelFiles(*command, options->files);
-  command->add_option("-o,--output", options->out, "File to write, under this name exactly; its extension chooses the format");
+  command->add_option("-o,--output", options->out,
+                      "File to write, under this name exactly; its extension chooses the format");
   command->add_option("--out-dir", options->outDir,
                       "Folder for several inputs: one output each, named after it (default format: pdb)");
   command->add_option("-j,--jobs", options->threads, "Inputs converted at once (default: one per core)")

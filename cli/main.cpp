@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "HelpFormat.h"
 #include "export/ZO3VStreamDB.h"
 #include "shell/FormatTable.h"
 
@@ -66,6 +67,8 @@ TImportOptions ToImportOptions(const ImportOptions& options) {
 int main(int argc, char** argv) {
   CLI::App app{"VU++ 3D Object Converter: prepares Wavefront OBJ models for the VU++ Palm OS 3D engine"};
   app.name("vu3d");
+  // Before the commands are added: each takes the formatter over.
+  app.formatter(cli::PlainHelp());
   app.set_version_flag("--version", std::string("vu3d ") + VU3D_VERSION);
   const std::string quietHelp = "Print neither report lines nor success messages (warnings and errors still)";
   app.add_flag("-q,--quiet", cli::quiet, quietHelp);

@@ -31,3 +31,22 @@ TEST(InspectCommand, ShowsPalmDatesAsCalendarDates) {
 }
 
 }  // namespace
+
+namespace {
+
+// Help names each value after its option or its choices, never by CLI11's
+// type names, and says the defaults.
+TEST(Help, HasNoTypeNamesAndSaysTheDefaults) {
+  for (const std::string command : {"", "info", "convert", "render", "pack", "campath", "split", "inspect"}) {
+    const auto r = RunCli(command + " --help");
+    ASSERT_EQ(r.status, 0) << command;
+    for (const char* noise : {"TEXT", "FLOAT", "INT", ":FILE", "{false}", " in ["})
+      EXPECT_THAT(r.out, testing::Not(HasSubstr(noise))) << command << ": " << noise;
+  }
+  const std::string convert = RunCli("convert --help").out;
+  EXPECT_THAT(convert, HasSubstr("--type TYPE                 Palm database type, 4 characters (default: strm)\n"));
+  EXPECT_THAT(convert, HasSubstr("  --no-optimize               Skip"));
+  EXPECT_THAT(RunCli("render --help").out, HasSubstr("--model {flat,interpolated} "));
+}
+
+}  // namespace
