@@ -10,7 +10,8 @@ namespace {
 // does not: the C++ type and the range check's text.
 bool IsTypeNoise(const std::string& part) {
   static const std::string noise[] = {"TEXT", "FLOAT", "INT", "UINT", "NUMBER", "FILE", "POSITIVE", "NONNEGATIVE"};
-  return std::find(std::begin(noise), std::end(noise), part) != std::end(noise) || part.find(" in [") != std::string::npos;
+  return std::find(std::begin(noise), std::end(noise), part) != std::end(noise) ||
+         part.find(" in [") != std::string::npos;
 }
 
 // "--out-dir" gives "OUT-DIR".

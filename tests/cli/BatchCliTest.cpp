@@ -99,7 +99,8 @@ TEST_F(BatchCli, RefusalsWriteNothing) {
        Quoted(dir.File("a.obj")) + " and " + Quoted(dir.File("other/a.obj")) + " would both be written as " +
            Quoted(dir.File("out/a.pdb")) + ": nothing written\n"},
       {File("a.obj") + " " + File("c.obj") + " -o " + File("out/x.pdb"), "several inputs need --out-dir DIR\n"},
-      {File("a.obj") + " " + File("c.obj") + out + " --name N", "--name and --db-name name one output: give one input\n"},
+      {File("a.obj") + " " + File("c.obj") + out + " --name N",
+       "--name and --db-name name one output: give one input\n"},
       {File("a.obj") + " " + File("c.obj") + out + " --db-name N",
        "--name and --db-name name one output: give one input\n"},
       {File("a.obj") + out + " -o " + File("out/x.pdb"), "-o and --out-dir exclude each other\n"},

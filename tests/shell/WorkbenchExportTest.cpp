@@ -203,11 +203,13 @@ TEST_F(WorkbenchTest, AFailedExportShowsTheFlowsErrorAndWhy) {
   window.Export = TypeFileName(target);
   W().ExportStream(TStreamTarget::PalmDatabase);
   EXPECT_EQ(window.Messages.back().Kind, TMessageKind::Error);
-  EXPECT_EQ(window.Messages.back().Text, "Fail to create PDB.\r\nERROR: Fail to create Palm database.\r\nCannot write " +
-                                             target + ".pdb: No such file or directory");
+  EXPECT_EQ(window.Messages.back().Text,
+            "Fail to create PDB.\r\nERROR: Fail to create Palm database.\r\nCannot write " + target +
+                ".pdb: No such file or directory");
   W().ExportStream(TStreamTarget::Q3D);
-  EXPECT_EQ(window.Messages.back().Text, "Fail to create Q3D file.\r\nERROR: Fail to create Q3D file.\r\nCannot write " +
-                                             target + ".q3d: No such file or directory");
+  EXPECT_EQ(window.Messages.back().Text,
+            "Fail to create Q3D file.\r\nERROR: Fail to create Q3D file.\r\nCannot write " + target +
+                ".q3d: No such file or directory");
 }
 
 // ---- packing ----
