@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "import/ImportOptions.h"
 
@@ -34,8 +35,9 @@ void AddDatabaseName(CLI::App& command, std::string& name);
 // The given database name, else the one the output's file name gives.
 std::string DatabaseName(const std::string& given, const std::string& output);
 
-// The FILE argument of a command that loads a model.
+// The FILE argument of a command that loads a model, or several.
 void AddModelFile(CLI::App& command, std::string& file);
+void AddModelFiles(CLI::App& command, std::vector<std::string>& files);
 
 // Prints the structure of a .p3d for `inspect`; false with a reason when it
 // is malformed.

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <memory>
 
-#include "ExportOutcome.h"
+#include "Batch.h"
 #include "platform/FileSystem.h"
 #include "shell/FormatTable.h"
 
@@ -12,8 +12,10 @@ namespace cli {
 namespace {
 
 struct ConvertOptions {
-  std::string file;
+  std::vector<std::string> files;
   std::string out;
+  std::string outDir;
+  unsigned threads = 0;
   std::string format;
   std::string className;
   ImportOptions import;
@@ -22,9 +24,11 @@ struct ConvertOptions {
 
 constexpr TFormatKinds Outputs{TFormatKind::ObjectStream, TFormatKind::PackedScene, TFormatKind::JavaSource};
 
-// "pdb", "bin", ... from --format (with or without its dot) or from OUT.
+// "pdb", "bin", ... from --format (with or without its dot) or from OUT; a
+// batch writes Palm databases unless told otherwise.
 std::string OutputFormat(const ConvertOptions& options) {
-  std::string format = options.format.empty() ? FileSystem::FileExt(options.out) : options.format;
+  const std::string given = options.outDir.empty() ? FileSystem::FileExt(options.out) : "pdb";
+  std::string format = options.format.empty() ? given : options.format;
   if (format.starts_with('.')) format.erase(0, 1);
   return FileSystem::LowerCase(format);
 }
@@ -33,17 +37,14 @@ std::string OutputFormat(const ConvertOptions& options) {
 struct Target {
   TFormat format;
   bool (*command)(TWorkbench&);
-  // The three exports of the scene as objects explain a failure with
-  // reasons of their own.
-  bool objectExport;
 };
 
 const Target Targets[] = {
-    {TFormat::PalmDatabase, [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::PalmDatabase); }, true},
-    {TFormat::StreamFile, [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::Binary); }, true},
-    {TFormat::SingleObject, [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::Q3D); }, true},
-    {TFormat::PackedScene, [](TWorkbench& bench) { return bench.SavePacked(); }, false},
-    {TFormat::JavaSource, [](TWorkbench& bench) { return bench.ExportJava(); }, false}};
+    {TFormat::PalmDatabase, [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::PalmDatabase); }},
+    {TFormat::StreamFile, [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::Binary); }},
+    {TFormat::SingleObject, [](TWorkbench& bench) { return bench.ExportStream(TStreamTarget::Q3D); }},
+    {TFormat::PackedScene, [](TWorkbench& bench) { return bench.SavePacked(); }},
+    {TFormat::JavaSource, [](TWorkbench& bench) { return bench.ExportJava(); }}};
 
 // "pdb, bin, q3d, p3d, java", as --format takes them.
 std::string FormatWords() {
@@ -63,7 +64,40 @@ void AnswerDialogs(const ConvertOptions& options, DialogAnswers& answers) {
   answers.nextFile = options.out;
 }
 
+// One input into one output, on the session given.
+int ConvertOne(Session& session, const Target& target, const ConvertOptions& options, const std::string& input) {
+  session.answers.import = options.import;
+  if (!session.Load(input)) return 1;
+  AnswerDialogs(options, session.answers);
+  return ExitStatus(target.command(session.Bench()));
+}
+
+// Why the inputs and the output options do not go together; empty when
+// they do.
+std::string UsageProblem(const ConvertOptions& options) {
+  if (!options.outDir.empty() && !options.out.empty()) return "-o and --out-dir exclude each other";
+  if (options.outDir.empty() && options.out.empty()) return "-o OUT or --out-dir DIR is required";
+  if (options.outDir.empty() && options.files.size() > 1) return "several inputs need --out-dir DIR";
+  if (options.files.size() > 1 && (!options.settings.ObjectName.empty() || !options.settings.DBName.empty()))
+    return "--name and --db-name name one output: give one input";
+  return "";
+}
+
+int RunBatch(const ConvertOptions& options, const Target& target, const TFormatEntry& entry) {
+  BatchJob job{options.files, options.outDir, entry.Extension, options.threads, {}};
+  job.convert = [&](Session& session, const std::string& input, const std::string& output) {
+    ConvertOptions one = options;
+    one.out = output;
+    return ConvertOne(session, target, one, input);
+  };
+  return RunBatch(job);
+}
+
 int RunConvert(const ConvertOptions& options) {
+  if (const std::string problem = UsageProblem(options); !problem.empty()) {
+    std::cerr << problem << '\n';
+    return 2;
+  }
   const std::string format = OutputFormat(options);
   const TFormatEntry* entry = FormatTable::FindExtension(format, Outputs);
   if (!entry) {
@@ -73,21 +107,22 @@ int RunConvert(const ConvertOptions& options) {
   }
   const auto target = std::find_if(std::begin(Targets), std::end(Targets),
                                    [&](const Target& t) { return entry->Format == t.format; });
+  if (!options.outDir.empty()) return RunBatch(options, *target, *entry);
   Session session;
-  session.answers.import = options.import;
-  if (!session.Load(options.file)) return 1;
-  AnswerDialogs(options, session.answers);
-  const bool done = target->command(session.Bench());
-  if (!done && target->objectExport) PrintExportFailure(session);
-  return ExitStatus(done);
+  return ConvertOne(session, *target, options, options.files.front());
 }
 
 Action Setup(CLI::App& app) {
   auto options = std::make_shared<ConvertOptions>();
   TQVConvInfo& settings = options->settings;
   CLI::App* command = app.add_subcommand("convert", "Write a model as " + FormatTable::ExtensionList(Outputs));
-  AddModelFile(*command, options->file);
-  command->add_option("-o,--output", options->out, "File to write, under this name exactly; its extension chooses the format")->required();
+  AddModelFiles(*command, options->files);
+  command->add_option("-o,--output", options->out,
+                      "File to write, under this name exactly; its extension chooses the format");
+  command->add_option("--out-dir", options->outDir,
+                      "Folder for several inputs: one output each, named after it (default format: pdb)");
+  command->add_option("-j,--jobs", options->threads, "Inputs converted at once (default: one per core)")
+      ->check(CLI::PositiveNumber);
   command->add_option("--format", options->format, "Output format, whatever the extension: " + FormatWords());
   AddImportOptions(*command, options->import);
   command->add_option("--name", settings.ObjectName, "Object name stored in the stream (default: empty)");

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <memory>
 
-#include "ExportOutcome.h"
+#include "Session.h"
 #include "platform/FileSystem.h"
 #include "shell/FormatTable.h"
 
@@ -29,7 +29,6 @@ int RunPack(const PackOptions& options) {
   bench.PackList().AddFiles(options.files);
   const bool done = bench.PackObjects(target->Format == TFormat::PalmDatabase ? TPackTarget::PalmDatabase
                                                                               : TPackTarget::Binary);
-  if (!done) PrintExportFailure(session);
   return ExitStatus(done);
 }
 

@@ -1,6 +1,6 @@
 #include "Session.h"
 
-#include <iostream>
+#include <algorithm>
 
 namespace cli {
 namespace {
@@ -24,24 +24,49 @@ std::string TerminalText(const std::string& text) {
 
 bool IsProblem(TLineKind kind) { return kind == TLineKind::Warning || kind == TLineKind::Error; }
 
-// Warnings and errors on standard error, the rest on standard output unless
-// only the problems are wanted.
-void Print(TLineKind kind, const std::string& text, bool problemsOnly) {
-  if (IsProblem(kind))
-    std::cerr << text << '\n';
-  else if (!problemsOnly)
-    std::cout << text << '\n';
-}
-
 }  // namespace
+
+void Session::PrintedReport::Print(TLineKind kind, const std::string& text, bool problemsOnly) {
+  if (IsProblem(kind))
+    err_ << text << '\n';
+  else if (!problemsOnly)
+    out_ << text << '\n';
+}
 
 void Session::PrintedReport::Add(TLineKind kind, const std::string& line) {
   VectorReport::Add(kind, line);
-  if (printing_ != Printing::JsonSummary) Print(kind, line, printing_ == Printing::Problems);
+  if (printing_ == Printing::JsonSummary) return;
+  if (IsProblem(kind)) {
+    if (boxedProblems_.contains(line)) return;
+    reportedProblems_.insert(line);
+  }
+  Print(kind, line, printing_ == Printing::Problems);
+}
+
+void Session::PrintedReport::Clear() {
+  VectorReport::Clear();
+  reportedProblems_.clear();
+  boxedProblems_.clear();
+}
+
+void Session::PrintedReport::PrintMessage(const TMessage& message) {
+  const std::string text = TerminalText(message.Text);
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (IsProblem(message.Kind)) {
+      if (reportedProblems_.contains(line)) continue;
+      boxedProblems_.insert(line);
+    }
+    Print(message.Kind, line, printing_ != Printing::Everything);
+  }
 }
 
 // The command line reads and writes no configuration.
-Session::Session(Printing printing) : printing_(printing), report_(printing), bench_(report_, Dialogs(), "") {}
+Session::Session(Printing printing, std::ostream& out, std::ostream& err)
+    : report_(printing, out, err), bench_(report_, Dialogs(), "") {}
 
 TDialogs Session::Dialogs() {
   TDialogs dialogs;
@@ -67,8 +92,8 @@ TDialogs Session::Dialogs() {
   return dialogs;
 }
 
-TModalResult Session::MessageBox(const TMessage& message) const {
-  Print(message.Kind, TerminalText(message.Text), printing_ != Printing::Everything);
+TModalResult Session::MessageBox(const TMessage& message) {
+  report_.PrintMessage(message);
   return message.Buttons == TMessageButtons::YesNo ? TModalResult::Yes : TModalResult::Ok;
 }
 

@@ -4,6 +4,8 @@
 // (warnings and errors on standard error, the rest on standard output), and
 // every dialog answers at once with what the command's options say; every
 // output takes the name it is given, exactly.
+#include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,10 @@ enum class Printing { Everything, Problems, JsonSummary };
 
 class Session {
 public:
-  // --quiet prints neither report lines nor information messages.
-  explicit Session(Printing printing = Quiet() ? Printing::Problems : Printing::Everything);
+  // --quiet prints neither report lines nor information messages. A batch
+  // gives each input's session streams of its own.
+  explicit Session(Printing printing = Quiet() ? Printing::Problems : Printing::Everything,
+                   std::ostream& out = std::cout, std::ostream& err = std::cerr);
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -47,20 +51,32 @@ public:
   DialogAnswers answers;
 
 private:
+  // The window shows a failure in its box and its log pane alike; a
+  // terminal has one stream, so each such line is printed once.
   class PrintedReport : public VectorReport {
   public:
-    explicit PrintedReport(Printing printing) : printing_(printing) {}
+    PrintedReport(Printing printing, std::ostream& out, std::ostream& err)
+        : printing_(printing), out_(out), err_(err) {}
     using Report::Add;
     void Add(TLineKind kind, const std::string& line) override;
+    void Clear() override;
+    void PrintMessage(const TMessage& message);
 
   private:
+    // Warnings and errors on err_, the rest on out_ unless only the
+    // problems are wanted.
+    void Print(TLineKind kind, const std::string& text, bool problemsOnly);
+
     Printing printing_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::set<std::string> reportedProblems_;
+    std::set<std::string> boxedProblems_;
   };
 
   TDialogs Dialogs();
-  TModalResult MessageBox(const TMessage& message) const;
+  TModalResult MessageBox(const TMessage& message);
 
-  Printing printing_;
   PrintedReport report_;
   TWorkbench bench_;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "HelpFormat.h"
 #include "export/ZO3VStreamDB.h"
 #include "shell/FormatTable.h"
 
@@ -34,6 +35,10 @@ void AddImportOptions(CLI::App& command, ImportOptions& options) {
 
 void AddModelFile(CLI::App& command, std::string& file) {
   command.add_option("FILE", file, "Model to load (" + FormatTable::ExtensionList(OpenableKinds) + ")")->required();
+}
+
+void AddModelFiles(CLI::App& command, std::vector<std::string>& files) {
+  command.add_option("FILE", files, "Models to load (" + FormatTable::ExtensionList(OpenableKinds) + ")")->required();
 }
 
 void AddDatabaseName(CLI::App& command, std::string& name) {
@@ -67,6 +72,8 @@ TImportOptions ToImportOptions(const ImportOptions& options) {
 int main(int argc, char** argv) {
   CLI::App app{"VU++ 3D Object Converter: prepares Wavefront OBJ models for the VU++ Palm OS 3D engine"};
   app.name("vu3d");
+  // Before the commands are added: each takes the formatter over.
+  app.formatter(cli::PlainHelp());
   app.set_version_flag("--version", std::string("vu3d ") + VU3D_VERSION);
   const std::string quietHelp = "Print neither report lines nor success messages (warnings and errors still)";
   app.add_flag("-q,--quiet", cli::quiet, quietHelp);

@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "platform/FileSystem.h"
+#include "export/ZO3VStreamDB.h"
+#include "platform/ByteStream.h"
 #include "platform/NumberFormat.h"
 
 namespace StreamDecoder {
@@ -310,6 +312,9 @@ std::string AttributeNames(uint16_t attributes) {
   return names;
 }
 
+// The raw stamp and the wall time it holds.
+std::string Dated(uint32_t stamp) { return std::to_string(stamp) + " (" + TQV3DStreamDB::PalmDateText(stamp) + ")"; }
+
 // The 78-byte header; the record count is what the caller needs of it.
 uint16_t DecodeDatabaseHeader(Reader& in, std::ostream& out) {
   const std::string field = in.Text(32, "database name");
@@ -326,7 +331,8 @@ uint16_t DecodeDatabaseHeader(Reader& in, std::ostream& out) {
   out << "Palm database: \"" << field.substr(0, end) << "\", " << in.Size() << " bytes\n"
       << "  Attributes: " << Hex(attributes, 4) << " (" << AttributeNames(attributes) << ")\n"
       << "  Version: " << version << ", modification number " << modification << '\n'
-      << "  Dates: created " << created << ", modified " << modified << ", backed up " << backedUp << '\n'
+      << "  Dates: created " << Dated(created) << ", modified " << Dated(modified) << ", backed up "
+      << Dated(backedUp) << '\n'
       << "  Type: \"" << type << "\", creator: \"" << creator << "\"\n"
       << "  Application info: " << appInfo << ", sort info: " << sortInfo << '\n'
       << "  Records: " << records << '\n';

@@ -96,6 +96,17 @@ uint32_t TQV3DStreamDB::PalmDateNow() {
   return static_cast<uint32_t>(static_cast<int64_t>(now) + local.tm_gmtoff + SecondsFrom1904To1970);
 }
 
+std::string TQV3DStreamDB::PalmDateText(uint32_t stamp) {
+  // The stamp counts wall-clock seconds, so reading it as UTC gives the
+  // wall time back unchanged.
+  const std::time_t wall = static_cast<std::time_t>(static_cast<int64_t>(stamp) - SecondsFrom1904To1970);
+  std::tm fields{};
+  gmtime_r(&wall, &fields);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &fields);
+  return text;
+}
+
 int32_t TQV3DStreamDB::GetFileSize(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;

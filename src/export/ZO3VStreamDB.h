@@ -51,6 +51,9 @@ public:
   // Seconds from 1904-01-01 00:00 to now on the local wall clock, or to the
   // moment SOURCE_DATE_EPOCH names, so that a build can repeat a database.
   static uint32_t PalmDateNow();
+  // "2001-09-09 01:46:40": the wall time a stamp holds, with no zone to
+  // convert from.
+  static std::string PalmDateText(uint32_t stamp);
   // 0 when the file cannot be opened for reading.
   static int32_t GetFileSize(const std::string& path);
   static bool IsValidDBName(const std::string& text);

@@ -37,3 +37,23 @@ public:
   std::vector<std::string> Lines;
   std::vector<TLineKind> Kinds;
 };
+
+// Passes every line on and keeps the errors among them, so that a command
+// can say in its message box why it failed.
+class ErrorCollector : public Report {
+public:
+  explicit ErrorCollector(Report& target) : target_(target) {}
+  using Report::Add;
+  void Add(TLineKind kind, const std::string& line) override {
+    if (kind == TLineKind::Error) Errors.push_back(line);
+    target_.Add(kind, line);
+  }
+  void Clear() override {
+    Errors.clear();
+    target_.Clear();
+  }
+  std::vector<std::string> Errors;
+
+private:
+  Report& target_;
+};

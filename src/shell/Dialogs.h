@@ -7,8 +7,7 @@
 #include "platform/Report.h"
 
 // A message box has the kinds of the report lines: the window picks its
-// icon by kind, the command line its stream. A question asks Yes or No; the
-// success boxes of the writing commands keep the question's look as well.
+// icon by kind, the command line its stream. A question asks Yes or No.
 using TMessageKind = TLineKind;
 enum class TMessageButtons { Ok, YesNo };
 enum class TModalResult { Ok, Cancel, Yes, No };

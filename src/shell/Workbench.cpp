@@ -1,5 +1,7 @@
 #include "shell/Workbench.h"
 
+#include <algorithm>
+
 #include "auxexport/CameraPathGen.h"
 #include "auxexport/FileSplitter.h"
 #include "auxexport/JavaExport.h"
@@ -70,6 +72,16 @@ TQVConvInfo PackSettings(const TPackFields& fields, bool palm, TOutputName namin
   settings.SetBundle = fields.SetBundle;
   settings.SetBackup = fields.SetBackup;
   return settings;
+}
+
+// A failure box says why, below its first line: the errors the command
+// reported, then the writer's own reason when the report lacks it.
+std::string FailureText(const char* failure, std::vector<std::string> reasons, const std::string& writerReason) {
+  if (!writerReason.empty() && std::find(reasons.begin(), reasons.end(), writerReason) == reasons.end())
+    reasons.push_back(writerReason);
+  std::string text = failure;
+  for (const std::string& reason : reasons) text += "\r\n" + reason;
+  return text;
 }
 
 }  // namespace
@@ -196,9 +208,9 @@ TModalResult TWorkbench::Show(TMessageKind kind, const std::string& text, TMessa
   return buttons == TMessageButtons::YesNo ? TModalResult::No : TModalResult::Ok;
 }
 
-bool TWorkbench::ShowOutcome(bool done, const char* success, const char* failure) {
+bool TWorkbench::ShowOutcome(bool done, const char* success, const std::string& failure) {
   if (done)
-    Show(TMessageKind::Question, success);
+    Show(TMessageKind::Information, success);
   else
     Show(TMessageKind::Error, failure);
   return done;
@@ -293,6 +305,8 @@ bool TWorkbench::OpenModel(std::string fileName) {
     scene_->Clear();
     ClearTree();
     Show(TMessageKind::Error, "Parse Error: \r\n" + error);
+    // The box goes away; the log pane keeps the reason in view.
+    report_.Add(TLineKind::Error, error);
     SetFileLabel("none");
   }
   SetStatus("Ready");
@@ -420,7 +434,7 @@ bool TWorkbench::SavePacked() {
   ::OptimizeVertices(*scene_, report_, optimizerEvents_);
   const bool saved = optimizedParser_->SaveToFile(*fileName, *scene_, dialogs_.OutputNaming);
   if (saved)
-    Show(TMessageKind::Question, "File successfully created.");
+    Show(TMessageKind::Information, "File successfully created.");
   else
     Show(TMessageKind::Error,
          WithReason("Unable to save/create P3D file: " + *fileName, optimizedParser_->FailureReason));
@@ -473,7 +487,7 @@ bool TWorkbench::SplitFile() {
   std::string why;
   const bool split = FileSplitter::SplitFile(*fileName, parts, &why);
   if (split)
-    Show(TMessageKind::Question, "File successfully cut in " + std::to_string(parts) + " parts.");
+    Show(TMessageKind::Information, "File successfully cut in " + std::to_string(parts) + " parts.");
   else
     Show(TMessageKind::Error, WithReason("Unable to split the file.", why));
   return split;
@@ -521,7 +535,9 @@ bool TWorkbench::ExportFlow(const TExportFlow& flow) {
   if (settings.SizeOptimization) ::OptimizeVertices(*scene_, report_, optimizerEvents_);
   settings.MakePDB = settings.MakeBin = settings.MakeQ3D = false;
   settings.*flow.Target = true;
-  return ShowOutcome(exporter_->ConvertScene(*scene_, settings, report_), flow.Success, flow.Failure);
+  ErrorCollector errors(report_);
+  const bool done = exporter_->ConvertScene(*scene_, settings, errors);
+  return ShowOutcome(done, flow.Success, FailureText(flow.Failure, errors.Errors, exporter_->ErrorMessage));
 }
 
 bool TWorkbench::PackObjects(TPackTarget target) {
@@ -550,9 +566,12 @@ bool TWorkbench::PackFlow(const TPackFlow& flow) {
     return false;
   }
 
-  const bool done = flow.Palm ? exporter_->PackToPDB(packList_.Files(), settings, report_)
-                              : exporter_->PackToBin(packList_.Files(), settings, report_);
-  return ShowOutcome(done, flow.Success, flow.Failure);
+  // An empty list fails before the packer starts and clears its reason.
+  exporter_->ErrorMessage.clear();
+  ErrorCollector errors(report_);
+  const bool done = flow.Palm ? exporter_->PackToPDB(packList_.Files(), settings, errors)
+                              : exporter_->PackToBin(packList_.Files(), settings, errors);
+  return ShowOutcome(done, flow.Success, FailureText(flow.Failure, errors.Errors, exporter_->ErrorMessage));
 }
 
 // ---- Scene menu ----

@@ -226,7 +226,7 @@ private:
 
   TModalResult Show(TMessageKind kind, const std::string& text, TMessageButtons buttons = TMessageButtons::Ok);
   // A confirmation on success, an error box on failure; answers `done`.
-  bool ShowOutcome(bool done, const char* success, const char* failure);
+  bool ShowOutcome(bool done, const char* success, const std::string& failure);
   std::optional<std::string> ChooseFile(const TFileDialog& dialog, int* filterIndex = nullptr);
 
   void SetStatus(const std::string& text);

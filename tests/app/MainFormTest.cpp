@@ -476,7 +476,7 @@ TEST_F(MainWindow, APackedSceneSavedFromTheMenuOpensWhenDropped) {
   Prompts.Files.push_back(TFileChoice{{Dir.File("saved.p3d")}, 1});
   Form->MN_SaveCopyP3DFile->trigger();
   ASSERT_FALSE(Prompts.Messages.empty());
-  EXPECT_EQ(Prompts.Messages.back(), (TMessage{TMessageKind::Question, "File successfully created."}));
+  EXPECT_EQ(Prompts.Messages.back(), (TMessage{TMessageKind::Information, "File successfully created."}));
 
   Form->MN_ClearScene->trigger();
   Form->OpenDroppedFile(QString::fromStdString(Dir.File("saved.p3d")));
@@ -584,4 +584,28 @@ TEST_F(MainWindow, CtrlQClosesTheWindow) {
   Activate(*Form);
   QTest::keyClick(Form->DrawingZone, Qt::Key_Q, Qt::ControlModifier);
   EXPECT_FALSE(Form->isVisible());
+}
+
+// The box names the reason, not only the log pane; a parse error stays in
+// the log pane once its box is closed.
+TEST_F(MainWindow, AFailedCommandsBoxSaysWhy) {
+  WriteTexturedModel(Dir);
+  Open(Dir.File("model.obj"));
+  const std::string target = Dir.File("no/such/folder/model.pdb");
+  Prompts.Dialogs.push_back([&](QDialog& dialog) {
+    static_cast<TFrmPDBOptions&>(dialog).EditFileName->setText(QString::fromStdString(target));
+    return true;
+  });
+  Form->MN_ExporttoPalmDBQVformat->trigger();
+  ASSERT_FALSE(Prompts.Messages.empty());
+  EXPECT_EQ(Prompts.Messages.back().Kind, TMessageKind::Error);
+  const std::string text = Prompts.Messages.back().Text;
+  EXPECT_TRUE(text.starts_with("Fail to create PDB.\r\n")) << text;
+  EXPECT_NE(text.find("Cannot write " + target + ": No such file or directory"), std::string::npos) << text;
+
+  testsupport::WriteText(Dir.File("bad.obj"), "v 0 0 0\nv 1 0\nf 1 2 3\n");
+  Open(Dir.File("bad.obj"));
+  EXPECT_TRUE(Prompts.Messages.back().Text.starts_with("Parse Error: ")) << Prompts.Messages.back().Text;
+  EXPECT_TRUE(Form->MemoReport->toPlainText().contains("Vertex Definition Error at line: 3"))
+      << Form->MemoReport->toPlainText().toStdString();
 }

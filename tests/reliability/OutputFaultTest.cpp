@@ -86,6 +86,13 @@ std::string Reason(Fault fault, const std::string& target) {
   return "";
 }
 
+// A stream export's box: its first line, the report's error, then what the
+// system said of the target.
+std::string StreamFailure(const char* first, const char* reportLine, const std::string& target,
+                          const std::string& why) {
+  return std::string(first) + "\r\n" + reportLine + "\r\nCannot write " + target + ": " + why;
+}
+
 struct Writer {
   const char* name;
   // The file the command writes, in the folder it is given.
@@ -192,31 +199,41 @@ const Writer Writers[] = {
      [](OutputFaults& t, const std::string& f) {
        return t.Export(TStreamTarget::PalmDatabase, f + "/model.pdb");
      },
-     [](const std::string&, const std::string&) { return std::string("Fail to create PDB."); },
+     [](const std::string& f, const std::string& why) {
+       return StreamFailure("Fail to create PDB.", "ERROR: Fail to create Palm database.", f + "/model.pdb", why);
+     },
      "ERROR: Fail to create Palm database."},
     {"BinaryFile", "model.bin",
      [](OutputFaults& t, const std::string& f) {
        return t.Export(TStreamTarget::Binary, f + "/model.bin");
      },
-     [](const std::string&, const std::string&) { return std::string("Fail to create binary file."); },
+     [](const std::string& f, const std::string& why) {
+       return StreamFailure("Fail to create binary file.", "ERROR: Fail to create Binary file.", f + "/model.bin", why);
+     },
      "ERROR: Fail to create Binary file."},
     {"Q3D", "model.q3d",
      [](OutputFaults& t, const std::string& f) {
        return t.Export(TStreamTarget::Q3D, f + "/model.q3d");
      },
-     [](const std::string&, const std::string&) { return std::string("Fail to create Q3D file."); },
+     [](const std::string& f, const std::string& why) {
+       return StreamFailure("Fail to create Q3D file.", "ERROR: Fail to create Q3D file.", f + "/model.q3d", why);
+     },
      "ERROR: Fail to create Q3D file."},
     {"PackedPalmDatabase", "pack.pdb",
      [](OutputFaults& t, const std::string& f) {
        return t.Pack(TPackTarget::PalmDatabase, f + "/pack.pdb");
      },
-     [](const std::string&, const std::string&) { return std::string("Fail to create PDB."); },
+     [](const std::string& f, const std::string& why) {
+       return StreamFailure("Fail to create PDB.", "ERROR: Fail to create Palm database.", f + "/pack.pdb", why);
+     },
      "ERROR: Fail to create Palm database."},
     {"PackedBinaryFile", "pack.bin",
      [](OutputFaults& t, const std::string& f) {
        return t.Pack(TPackTarget::Binary, f + "/pack.bin");
      },
-     [](const std::string&, const std::string&) { return std::string("Fail to create binary file."); },
+     [](const std::string& f, const std::string& why) {
+       return StreamFailure("Fail to create binary file.", "ERROR: Fail to create binary file.", f + "/pack.bin", why);
+     },
      "ERROR: Fail to create binary file."},
     {"P3D", "model.p3d",
      [](OutputFaults& t, const std::string& f) {

@@ -72,7 +72,7 @@ TEST_P(WorkbenchExportFlow, WritesTheTargetUnderItsOwnExtension) {
   EXPECT_EQ(setup->SaveDialog.Filter, c.filter);
   EXPECT_EQ(setup->PalmFieldsEnabled, c.palm);
   EXPECT_EQ(window.MessageTexts(), Lines{c.success});
-  EXPECT_EQ(window.Messages.at(0).Kind, TMessageKind::Question);
+  EXPECT_EQ(window.Messages.at(0).Kind, TMessageKind::Information);
   EXPECT_TRUE(FileSystem::FileExists(dir.File(std::string("model") + c.extension)));
   EXPECT_EQ(W().ExportSettings().FileName, dir.File("model.pdb"));
   EXPECT_TRUE(Scene().Optimized);
@@ -196,13 +196,21 @@ TEST_F(WorkbenchTest, APalmExportNamesTheDatabaseAfterItsFileUnlessTheDialogName
   EXPECT_EQ(DatabaseName(dir.File("again.pdb")), "again");
 }
 
-TEST_F(WorkbenchTest, AFailedExportShowsTheFlowsError) {
+// The box keeps the flow's own first line and says why below it: the
+// report's errors, then the writer's reason.
+TEST_F(WorkbenchTest, AFailedExportShowsTheFlowsErrorAndWhy) {
   Load(WriteTriangleWithLine());
-  window.Export = TypeFileName(dir.File("missing/folder/model"));
+  const std::string target = dir.File("missing/folder/model");
+  window.Export = TypeFileName(target);
   W().ExportStream(TStreamTarget::PalmDatabase);
-  EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Error, "Fail to create PDB.", TMessageButtons::Ok}));
+  EXPECT_EQ(window.Messages.back().Kind, TMessageKind::Error);
+  EXPECT_EQ(window.Messages.back().Text,
+            "Fail to create PDB.\r\nERROR: Fail to create Palm database.\r\nCannot write " + target +
+                ".pdb: No such file or directory");
   W().ExportStream(TStreamTarget::Q3D);
-  EXPECT_EQ(window.Messages.back().Text, "Fail to create Q3D file.");
+  EXPECT_EQ(window.Messages.back().Text,
+            "Fail to create Q3D file.\r\nERROR: Fail to create Q3D file.\r\nCannot write " + target +
+                ".q3d: No such file or directory");
 }
 
 // ---- packing ----
@@ -232,7 +240,7 @@ TEST_F(WorkbenchPackTest, PacksIntoABinaryFile) {
   EXPECT_FALSE(setup->PropertiesVisible);
   EXPECT_EQ(setup->SaveDialog, (TFileDialog{TFileDialogKind::Save, "Save packed 3d objects as binary",
                                             "Binary file (*.bin)|*.bin", false, true}));
-  EXPECT_EQ(window.Messages.at(0), (TMessage{TMessageKind::Question, "Binary file successfully created.",
+  EXPECT_EQ(window.Messages.at(0), (TMessage{TMessageKind::Information, "Binary file successfully created.",
                                              TMessageButtons::Ok}));
   EXPECT_EQ(FileSystem::FileSize(dir.File("pack.bin")), 343);
   EXPECT_EQ(report.Lines.at(0), "Packing file: " + dir.File("a.q3d"));
@@ -278,8 +286,12 @@ TEST_F(WorkbenchPackTest, AnEmptyListOrAMissingFileFails) {
   W().PackList().DeleteSelectedFiles([](const TMessage&) { return TModalResult::Yes; });
   W().PackList().AddFiles({dir.File("vanished.q3d")});
   W().PackObjects(TPackTarget::Binary);
-  EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Error, "Fail to create binary file.",
-                                              TMessageButtons::Ok}));
+  EXPECT_EQ(window.Messages.back(),
+            (TMessage{TMessageKind::Error,
+                      "Fail to create binary file.\r\nERROR: Fail to create binary file.\r\nCannot read " +
+                          dir.File("vanished.q3d") + " (No such file or directory)",
+                      TMessageButtons::Ok}));
+  // An empty list has no reason to give, not even the last pack's.
   W().PackList().DeleteAllFiles([](const TMessage&) { return TModalResult::Yes; });
   W().PackObjects(TPackTarget::PalmDatabase);
   EXPECT_EQ(window.Messages.back().Text, "Fail to create PDB.");
@@ -311,7 +323,7 @@ TEST_F(WorkbenchTest, SavingAP3dOptimizesThenWrites) {
                                                    "Packed 3D object file|*.p3d", false, true}));
   EXPECT_TRUE(Scene().Optimized);
   EXPECT_EQ(report.Lines.back(), "Optimization done.");
-  EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Question, "File successfully created.",
+  EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Information, "File successfully created.",
                                               TMessageButtons::Ok}));
   EXPECT_TRUE(FileSystem::FileExists(dir.File("copy.p3d")));
 
@@ -432,7 +444,7 @@ TEST_F(WorkbenchTest, SplitAFileInParts) {
   EXPECT_EQ(window.FileDialogs.at(0),
             (TFileDialog{TFileDialogKind::Open, "Open file to split",
                          "Binary file (*.bin)|*.bin|Q3D file (*.q3d)|*.q3d|All files|*.*", false, false}));
-  EXPECT_EQ(window.Messages.at(0), (TMessage{TMessageKind::Question, "File successfully cut in 3 parts.",
+  EXPECT_EQ(window.Messages.at(0), (TMessage{TMessageKind::Information, "File successfully cut in 3 parts.",
                                              TMessageButtons::Ok}));
   EXPECT_EQ(FileSystem::FileSize(dir.File("model_Part03.bin")), 22000);
   W().SplitFile();

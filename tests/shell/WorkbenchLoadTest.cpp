@@ -160,7 +160,9 @@ TEST_F(WorkbenchTest, AParseErrorClearsTheSceneAndShowsTheParserMessage) {
   EXPECT_TRUE(W().Tree().empty());
   EXPECT_EQ(Scene().VertexCount, 0);
   EXPECT_EQ(Scene().MaterialCount, 1);
-  EXPECT_EQ(report.Lines, Lines{"Parsing file \"" + dir.File("bad.obj") + "\"..."});
+  // The log pane keeps the reason once the box is closed.
+  EXPECT_EQ(report.Lines, (Lines{"Parsing file \"" + dir.File("bad.obj") + "\"...", W().ObjParser().ErrorMessage}));
+  EXPECT_EQ(report.Kinds.back(), TLineKind::Error);
   EXPECT_EQ(W().RecentFiles().Entries().front(), dir.File("bad.obj"));
 }
 
