@@ -83,6 +83,8 @@ public:
   QLabel* LBLparsestate;
   QLabel* LBLFileName;
   QProgressBar* ProgressBar;
+  // Shown while a load's long step may be stopped.
+  QPushButton* BTCancelLoad;
 
   // ---- menu ----
   QMenu* MN_File;
@@ -180,6 +182,8 @@ private:
   void ShowColorSamples();
   void ShowRecentFiles();
   void ShowProgress();
+  // The command-line program that reads the models Assimp takes.
+  static std::string ReaderProgram();
   void FormShow();
   void FormClose();
   void OpenStartFile();
@@ -198,6 +202,10 @@ private:
   void BuildVUMenu();
   void BuildHelpMenu();
   QAction* AddItem(QMenu* menu, const char* caption, bool checkable = false);
+
+  // While a load may be cancelled, user input reaches its Cancel button
+  // alone: no second command may start inside the first.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   UserPrompts& Prompts;
   std::unique_ptr<TMemoReport> ReportLines;
