@@ -1,10 +1,14 @@
 #include "FormOBJOptionsIn.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QSpinBox>
 
 #include "FormLayout.h"
+#include "scene/Structure3D.h"
 
 using FormLayout::Place;
 
@@ -18,6 +22,11 @@ TFormOBJOptionsIn::TFormOBJOptionsIn(QWidget* parent) : QDialog(parent) {
   Place<QLabel>(this, {248, 16, 185, 20}, "Texture coordinates:");
   CBUVreverseV = Place<QCheckBox>(this, {248, 48, 185, 20}, "Reverse V (recommanded)");
   CBUVreverseU = Place<QCheckBox>(this, {248, 72, 185, 20}, "Reverse U");
+  Place<QLabel>(this, {16, 116, 72, 20}, "Max faces:");
+  SEMaxFaces = Place<QSpinBox>(this, {88, 114, 129, 24});
+  SEMaxFaces->setRange(0, MaxElements);
+  SEMaxFaces->setSpecialValueText("Scene capacity");
+  CBReduce = Place<QCheckBox>(this, {240, 116, 201, 20}, "Reduce models over capacity");
   BTok = FormLayout::OkButton(*this, "OK", {280, 144, 75, 25});
   BTcancel = FormLayout::CancelButton(*this, {368, 144, 75, 25});
 }
@@ -32,6 +41,8 @@ void TFormOBJOptionsIn::FormShow() {
   CBVertexListOrder->setCurrentIndex(Options->VertexOrder == 1 ? 0 : 1);
   CBUVreverseV->setChecked(Options->ReverseV);
   CBUVreverseU->setChecked(Options->ReverseU);
+  SEMaxFaces->setValue(static_cast<int>(std::clamp<int64_t>(Options->MaxFaces, 0, MaxElements)));
+  CBReduce->setChecked(Options->Reduce);
 }
 
 void TFormOBJOptionsIn::accept() {
@@ -39,6 +50,8 @@ void TFormOBJOptionsIn::accept() {
     Options->VertexOrder = CBVertexListOrder->currentIndex() == 0 ? 1 : 2;
     Options->ReverseV = CBUVreverseV->isChecked();
     Options->ReverseU = CBUVreverseU->isChecked();
+    Options->MaxFaces = SEMaxFaces->value();
+    Options->Reduce = CBReduce->isChecked();
   }
   QDialog::accept();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The import options dialog, shown before every OBJ import. It keeps no copy
+// The import options dialog, shown before every model import. It keeps no copy
 // of the options: it shows the ones it is given when opened and writes them
 // back on OK; the parser keeps them from one import to the next.
 #include <QDialog>
@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QPushButton;
+class QSpinBox;
 
 class TFormOBJOptionsIn : public QDialog {
   Q_OBJECT
@@ -21,6 +22,9 @@ public:
   QComboBox* CBVertexListOrder;
   QCheckBox* CBUVreverseV;
   QCheckBox* CBUVreverseU;
+  // 0 keeps as many faces as the scene holds.
+  QSpinBox* SEMaxFaces;
+  QCheckBox* CBReduce;
   QPushButton* BTok;
   QPushButton* BTcancel;
 

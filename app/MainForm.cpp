@@ -252,6 +252,9 @@ QWidget* TMainForm::BuildStatusPanel() {
   ProgressBar->setFixedHeight(12);
   ProgressBar->setRange(0, 100);
   ProgressBar->setValue(0);
+  BTCancelLoad = new QPushButton("Cancel", PanelStatus);
+  BTCancelLoad->setFixedHeight(20);
+  BTCancelLoad->hide();
 
   auto* labels = new QHBoxLayout;
   labels->addWidget(new QLabel("State:", PanelStatus));
@@ -259,6 +262,7 @@ QWidget* TMainForm::BuildStatusPanel() {
   labels->addSpacing(24);
   labels->addWidget(new QLabel("File:", PanelStatus));
   labels->addWidget(LBLFileName, 1);
+  labels->addWidget(BTCancelLoad);
   auto* layout = new QVBoxLayout(PanelStatus);
   layout->setContentsMargins(6, 2, 6, 3);
   layout->setSpacing(2);

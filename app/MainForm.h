@@ -83,6 +83,8 @@ public:
   QLabel* LBLparsestate;
   QLabel* LBLFileName;
   QProgressBar* ProgressBar;
+  // Shown while a load's long step may be stopped.
+  QPushButton* BTCancelLoad;
 
   // ---- menu ----
   QMenu* MN_File;
@@ -188,6 +190,8 @@ private:
   // After a load: the view takes the keys, and a report line says so when
   // the model is hardly to be seen.
   void ModelShown();
+  // The command-line program that reads the models Assimp takes.
+  static std::string ReaderProgram();
   void FormShow();
   void FormClose();
   void OpenStartFile();
@@ -206,6 +210,10 @@ private:
   void BuildVUMenu();
   void BuildHelpMenu();
   QAction* AddItem(QMenu* menu, const char* caption, bool checkable = false);
+
+  // While a load may be cancelled, user input reaches its Cancel button
+  // alone: no second command may start inside the first.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   UserPrompts& Prompts;
   std::unique_ptr<TMemoReport> ReportLines;

@@ -10,8 +10,10 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "DrawingZone.h"
 #include "FormAbout.h"
@@ -25,6 +27,8 @@
 #include "MainForm.h"
 #include "MemoReport.h"
 #include "UserPrompts.h"
+#include "import/IsolatedReader.h"
+#include "platform/FileSystem.h"
 #include "platform/MessagePump.h"
 #include "render/Viewer.h"
 #include "shell/FormatTable.h"
@@ -32,13 +36,17 @@
 void TMainForm::FormCreate(const std::string& configFile) {
   // Long commands let the window repaint; clicks and keys wait until the
   // command is done, so that no second command starts inside the first.
+  // While a load may be cancelled, the input filter lets the Cancel
+  // button alone have its clicks.
   MessagePump::SetHandler([this] {
     ++PumpDepth;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const bool busy = Workbench && Workbench->Progress().Busy;
+    QCoreApplication::processEvents(busy ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     --PumpDepth;
   });
   ReportLines = std::make_unique<TMemoReport>(*MemoReport);
   Workbench = std::make_unique<TWorkbench>(*ReportLines, MakeDialogs(), configFile);
+  Workbench->ReaderProgram = ReaderProgram();
   Viewer().DecimalSeparator = QLocale().decimalPoint().at(0).toLatin1();
   ConnectWorkbench();
   ConnectMenu();
@@ -51,6 +59,13 @@ void TMainForm::FormCreate(const std::string& configFile) {
 }
 
 TViewer& TMainForm::Viewer() { return Workbench->Viewer(); }
+
+// An installed pair shares one folder; the build tree keeps the
+// command-line program in a folder of its own.
+std::string TMainForm::ReaderProgram() {
+  const std::string beside = IsolatedReader::ProgramBesideExecutable();
+  return FileSystem::FileExists(beside) ? beside : VU3D_BUILT_READER;
+}
 
 TDialogs TMainForm::MakeDialogs() {
   TDialogs dialogs;
@@ -105,6 +120,7 @@ void TMainForm::ConnectWorkbench() {
   bench.OnTreeChange = [this] { ShowSceneTree(Workbench->Tree()); };
   bench.OnRecentFilesChange = [this] { ShowRecentFiles(); };
   bench.OnModelShown = [this] { ModelShown(); };
+  connect(BTCancelLoad, &QPushButton::clicked, this, [this] { Workbench->CancelLoad(); });
 }
 
 // The view takes the keys, so that F frames the model whatever had them
@@ -214,9 +230,36 @@ void TMainForm::ShowRecentFiles() {
 
 void TMainForm::ShowProgress() {
   const TProgressState& progress = Workbench->Progress();
-  // An empty range would turn the bar into a busy indicator.
+  BTCancelLoad->setVisible(progress.Busy);
+  if (progress.Busy) {
+    // An empty range is Qt's busy indicator.
+    ProgressBar->setRange(0, 0);
+    qApp->installEventFilter(this);
+    return;
+  }
+  qApp->removeEventFilter(this);
   ProgressBar->setRange(progress.Min, std::max(progress.Max, progress.Min + 1));
   ProgressBar->setValue(progress.Position);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::Drop:
+      // A window hands its input on to the widget, which the filter sees next.
+      return watched != BTCancelLoad && !qobject_cast<QWindow*>(watched);
+    default:
+      return QMainWindow::eventFilter(watched, event);
+  }
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

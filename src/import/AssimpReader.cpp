@@ -255,6 +255,7 @@ private:
     TMmapK& map = material.MapKd;
     map.Bitmap = std::make_unique<TBitmap24>();
     map.Loaded = DecodeEmbedded(embedded, *map.Bitmap);
+    map.Embedded = map.Loaded;
     if (map.Loaded) {
       map.Width = map.Bitmap->Width();
       map.Height = map.Bitmap->Height();

@@ -166,13 +166,15 @@ void TransferPixels(Io& io, TMmapK& map) {
 
 template <class Io>
 void Transfer(Io& io, TMmapK& map) {
-  for (bool* flag : {&map.Loaded, &map.BlendU, &map.BlendV, &map.ColorCorrection, &map.Clamp, &map.HasBumpMultiplier})
+  for (bool* flag : {&map.Loaded, &map.BlendU, &map.BlendV, &map.ColorCorrection, &map.Clamp, &map.HasBumpMultiplier,
+                     &map.Embedded})
     Transfer(io, *flag);
   for (int32_t* value : {&map.Width, &map.Height, &map.TextureResolution}) Transfer(io, *value);
   for (double* value : {&map.BumpMultiplier, &map.Base, &map.Gain}) Transfer(io, *value);
   Transfer(io, map.ImfChan);
   for (TUVW* uvw : {&map.Offset, &map.Scale, &map.Turbulence}) Transfer(io, *uvw);
   Transfer(io, map.FileName);
+  Transfer(io, map.SourcePath);
   if (map.Loaded) TransferPixels(io, map);
 }
 

@@ -77,12 +77,14 @@ std::string ResolveModelFile(const std::string& nameAsWritten, const std::vector
 bool TTextureLoader::LoadMap(TMmapK& map, const std::vector<std::string>& folders) {
   std::string& reason = reasons_[map.FileName];
   try {
-    const TDecoded texture = Load(map.FileName, folders);
+    std::string found;
+    const TDecoded texture = Load(map.FileName, folders, found);
     reason = texture.Reason;
     if (texture.Bitmap) {
       map.Bitmap = std::make_unique<TBitmap24>(*texture.Bitmap);
       map.Width = map.Bitmap->Width();
       map.Height = map.Bitmap->Height();
+      map.SourcePath = found;
       map.Loaded = true;
       return true;
     }
@@ -91,6 +93,7 @@ bool TTextureLoader::LoadMap(TMmapK& map, const std::vector<std::string>& folder
     reason = map.FileName + " cannot be loaded: " + e.what();
   }
   map.Bitmap.reset();
+  map.SourcePath.clear();
   map.Loaded = false;
   return false;
 }
@@ -107,7 +110,7 @@ void TTextureLoader::Clear() {
 }
 
 TTextureLoader::TDecoded TTextureLoader::Load(const std::string& nameAsWritten,
-                                              const std::vector<std::string>& folders) {
+                                              const std::vector<std::string>& folders, std::string& found) {
   const std::string path = ResolveModelFile(nameAsWritten, folders);
   if (path.empty()) return {nullptr, NotFound(FileSystem::NativePath(nameAsWritten), folders)};
   const TDecoded& decoded = DecodeOnce(path);
@@ -118,6 +121,9 @@ TTextureLoader::TDecoded TTextureLoader::Load(const std::string& nameAsWritten,
                          " pixels would bring the scene's textures to " + std::to_string(scenePixels_ + pixels) +
                          " pixels, more than the " + std::to_string(Budget.Scene) + " a scene may hold"};
   scenePixels_ += pixels;
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  found = ec ? path : absolute.string();
   return decoded;
 }
 

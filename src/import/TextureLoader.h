@@ -36,8 +36,9 @@ public:
   TBudget Budget;
 
   // Fills the map from the picture its FileName names: Bitmap, Width,
-  // Height and Loaded true; or Loaded false and no bitmap (Width and Height
-  // stay as they were). True when it loaded.
+  // Height, SourcePath (absolute) and Loaded true; or Loaded false, no
+  // bitmap and no source (Width and Height stay as they were). True when it
+  // loaded.
   bool LoadMap(TMmapK& map, const std::vector<std::string>& folders);
   // Why the last load of this name gave no picture; empty when it gave one.
   std::string Reason(const std::string& nameAsWritten) const;
@@ -50,7 +51,8 @@ private:
     std::string Reason;
   };
 
-  TDecoded Load(const std::string& nameAsWritten, const std::vector<std::string>& folders);
+  // `found`: the absolute path of the file decoded.
+  TDecoded Load(const std::string& nameAsWritten, const std::vector<std::string>& folders, std::string& found);
   const TDecoded& DecodeOnce(const std::string& path);
   TDecoded DecodeFile(const std::string& path) const;
 

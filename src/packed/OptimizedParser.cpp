@@ -5,7 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "platform/ByteStream.h"
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
+#include "platform/ImageFile.h"
 #include "scene/Structure3D.h"
 
 namespace {
@@ -95,6 +99,72 @@ void WritePoint(ByteStream& stream, const T3DVector& v) {
   stream.WriteLEDouble(v.z);
 }
 
+namespace fs = std::filesystem;
+
+// A picture of the model that no file holds, written beside the .p3d.
+struct TEmbeddedPicture {
+  std::string Path;
+  const TBitmap24* Bitmap;
+};
+
+// The texture names a .p3d stores, read against its own folder, and the
+// embedded pictures it needs written for them.
+class TTextureNaming {
+public:
+  TTextureNaming(const T3DScene& scene, const std::string& p3dPath)
+      : dir_(FileSystem::FileDir(p3dPath)), stem_(FileSystem::ChangeFileExt(p3dPath, "")) {
+    for (int32_t m = 0; m < scene.MaterialCount; ++m)
+      for (const TMmapK* map : MapsOf(*scene.Materials[m]))
+        if (!map->SourcePath.empty()) inputs_.insert(Canonical(map->SourcePath));
+  }
+
+  std::string StoredName(const TMmapK& map) {
+    if (!map.Loaded) return NoTexture;
+    if (map.Embedded) return EmbeddedName(map);
+    if (map.SourcePath.empty()) return map.FileName;
+    return FileName(map);
+  }
+
+  std::vector<TEmbeddedPicture> Pictures;
+
+private:
+  static std::vector<const TMmapK*> MapsOf(const TMaterial& m) { return {&m.MapKa, &m.MapKd, &m.MapKs, &m.MapD, &m.MapNs}; }
+
+  static std::string Canonical(const std::string& path) {
+    std::error_code ec;
+    const fs::path canonical = fs::weakly_canonical(path, ec);
+    return ec ? path : canonical.string();
+  }
+
+  // The name as the model wrote it while it still leads to the picture
+  // from the .p3d's folder (the bytes of a .p3d saved beside its model),
+  // else the way from that folder to the picture.
+  std::string FileName(const TMmapK& map) const {
+    std::error_code ec;
+    const std::string found = ResolveModelFile(map.FileName, {dir_});
+    if (!found.empty() && fs::equivalent(found, map.SourcePath, ec)) return map.FileName;
+    const fs::path way = fs::relative(map.SourcePath, dir_.empty() ? "." : dir_, ec);
+    return ec || way.empty() ? map.SourcePath : way.string();
+  }
+
+  // <p3d name>_<n>.png, one per embedded picture, never the name of a
+  // picture the scene was read from.
+  std::string EmbeddedName(const TMmapK& map) {
+    if (const auto known = embedded_.find(map.FileName); known != embedded_.end()) return known->second;
+    std::string path;
+    do path = stem_ + "_" + std::to_string(++count_) + ".png";
+    while (inputs_.count(Canonical(path)) > 0);
+    Pictures.push_back({path, map.Bitmap.get()});
+    return embedded_[map.FileName] = FileSystem::FileName(path);
+  }
+
+  std::string dir_;
+  std::string stem_;
+  std::set<std::string> inputs_;
+  std::map<std::string, std::string> embedded_;
+  int32_t count_ = 0;
+};
+
 }  // namespace
 
 // ---- writing ----
@@ -106,16 +176,25 @@ bool TOptimizedParser::SaveToFile(const std::string& fileName, T3DScene& scene, 
     FailureReason = ErrorMessage;
     return false;
   }
+  WrittenTextures.clear();
   try {
+    const std::string path = OutputPath(fileName, ".p3d", naming);
+    TTextureNaming names(scene, path);
+    std::vector<std::string> textures;
+    for (int32_t m = 1; m < scene.MaterialCount; ++m) textures.push_back(names.StoredName(scene.Materials[m]->MapKd));
     ByteStream stream;
     WriteSignature(stream, Magic);
     WriteInt32(stream, FileVersion);
-    WriteMaterials(stream);
+    WriteMaterials(stream, textures);
     WriteCoordinates(stream);
     WriteElements(stream);
     std::string why;
-    if (!FileSystem::WriteFileAtomic(OutputPath(fileName, ".p3d", naming), stream.Bytes(), &why))
-      throw EFileError(why);
+    // The pictures first: a .p3d on disk finds every texture it names.
+    for (const TEmbeddedPicture& picture : names.Pictures) {
+      if (!ImageFile::WritePNG(picture.Path, *picture.Bitmap, &why)) throw EFileError(why);
+      WrittenTextures.push_back(picture.Path);
+    }
+    if (!FileSystem::WriteFileAtomic(path, stream.Bytes(), &why)) throw EFileError(why);
     return true;
   } catch (const std::exception& e) {
     FailureReason = e.what();
@@ -124,14 +203,14 @@ bool TOptimizedParser::SaveToFile(const std::string& fileName, T3DScene& scene, 
 }
 
 // Material 0, "default", exists in every scene and is not stored.
-void TOptimizedParser::WriteMaterials(ByteStream& stream) const {
+void TOptimizedParser::WriteMaterials(ByteStream& stream, const std::vector<std::string>& textures) const {
   WriteInt32(stream, Scene->MaterialCount - 1);
   for (int32_t m = 1; m < Scene->MaterialCount; ++m) {
     const TMaterial& material = *Scene->Materials[m];
     stream.WriteLEDouble(material.Kd.Rf);
     stream.WriteLEDouble(material.Kd.Gf);
     stream.WriteLEDouble(material.Kd.Bf);
-    WriteCString(stream, material.MapKd.Loaded ? material.MapKd.FileName : NoTexture);
+    WriteCString(stream, textures[m - 1]);
   }
 }
 

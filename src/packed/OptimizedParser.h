@@ -2,8 +2,10 @@
 // The packed scene file (.p3d): the optimized scene in a compact
 // little-endian form that loads again without the OBJ and MTL files. Texture
 // images are not embedded; their names are resolved against the folder of
-// the .p3d file.
+// the .p3d file, so a save names each picture from there, and writes the
+// pictures embedded in the model as PNG files beside it.
 #include <string>
+#include <vector>
 
 #include "import/TextureLoader.h"
 #include "platform/OutputName.h"
@@ -32,6 +34,8 @@ public:
   std::string FailureReason;
   // The pictures of the last load, and why the others did not load.
   TTextureLoader Textures;
+  // The PNG files the last save wrote for pictures embedded in the model.
+  std::vector<std::string> WrittenTextures;
 
 private:
   static void WriteSignature(ByteStream& stream, const std::string& text);
@@ -39,7 +43,7 @@ private:
   static void WriteCString(ByteStream& stream, const std::string& text);
   static std::string ReadCString(ByteStream& stream);
 
-  void WriteMaterials(ByteStream& stream) const;
+  void WriteMaterials(ByteStream& stream, const std::vector<std::string>& textures) const;
   void WriteCoordinates(ByteStream& stream) const;
   void WriteElements(ByteStream& stream) const;
   void ReadMaterials(ByteStream& stream);

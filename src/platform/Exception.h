@@ -23,6 +23,7 @@ VU3D_EXCEPTION(EOptimizedParser);    // .p3d reader and writer
 VU3D_EXCEPTION(EQV3DStreamFileDB);   // Palm and stream export
 VU3D_EXCEPTION(EStreamError);        // ByteStream reads past the end
 VU3D_EXCEPTION(EFileError);          // files that cannot be opened or written
+VU3D_EXCEPTION(ECancelled);          // the user stopped a long step
 
 #undef VU3D_EXCEPTION
 

@@ -151,6 +151,8 @@ TMmapK CopyMap(const TMmapK& map) {
   copy.Scale = map.Scale;
   copy.Turbulence = map.Turbulence;
   copy.FileName = map.FileName;
+  copy.SourcePath = map.SourcePath;
+  copy.Embedded = map.Embedded;
   return copy;
 }
 

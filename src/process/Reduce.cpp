@@ -9,6 +9,7 @@
 #include <numeric>
 #include <utility>
 
+#include "platform/Exception.h"
 #include "process/UnusedEntries.h"
 
 namespace {
@@ -177,7 +178,7 @@ std::string TReduction::ReportLine() const {
   return line;
 }
 
-TReduction ReduceFaces(TMesh& mesh, int64_t budget) {
+TReduction ReduceFaces(TMesh& mesh, int64_t budget, const std::function<bool()>& keepGoing) {
   TReduction result;
   result.FacesBefore = std::count(mesh.Kinds.begin(), mesh.Kinds.end(), ekFace);
   result.Triangulation = TriangulateFaces(mesh);
@@ -191,6 +192,7 @@ TReduction ReduceFaces(TMesh& mesh, int64_t budget) {
   TMeshElementList list;
   std::vector<std::pair<int32_t, int32_t>> partElements;  // first element, end
   for (const TPart& part : parts) {
+    if (keepGoing && !keepGoing()) throw ECancelled("Load cancelled.");
     TLocal local = Localise(part, vertices, localOf);
     const float error = SimplifyPart(local, static_cast<size_t>(part.Budget) * 3, result.Coarse);
     if (modelScale > 0) result.Error = std::max<double>(result.Error, error * Scale(local.Positions) / modelScale);

@@ -7,6 +7,7 @@
 // vertex whose attributes differ. A part that cannot reach its share that
 // way is finished by the coarse simplifier, which keeps none of them.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "process/Triangulate.h"
@@ -31,4 +32,6 @@ struct TReduction {
 // parts in proportion to their faces, at least one each while it allows.
 // Entries no element uses any more are dropped. The elements come out part
 // by part, then the kept ones; each group holds what became of its own.
-TReduction ReduceFaces(TMesh& mesh, int64_t budget);
+// `keepGoing`, when given, is asked before each part; false raises
+// ECancelled and leaves the mesh unusable.
+TReduction ReduceFaces(TMesh& mesh, int64_t budget, const std::function<bool()>& keepGoing = {});

@@ -24,7 +24,8 @@ bool HasLargePolygon(const TMesh& mesh) {
 }
 }  // namespace
 
-std::vector<TFitNote> FitMeshToScene(TMesh& mesh, const TSceneFitOptions& options) {
+std::vector<TFitNote> FitMeshToScene(TMesh& mesh, const TSceneFitOptions& options,
+                                     const std::function<bool()>& keepGoing) {
   if (const std::string error = mesh.IndexError(); !error.empty()) throw ELoaderError(error);
   const int64_t budget = std::clamp<int64_t>(options.MaxFaces, 1, MaxElements);
   std::vector<TFitNote> notes;
@@ -40,7 +41,7 @@ std::vector<TFitNote> FitMeshToScene(TMesh& mesh, const TSceneFitOptions& option
   if (const TDroppedEntries dropped = DropUnusedEntries(mesh); dropped.Any())
     notes.push_back({TFitNote::Warning, dropped.ReportLine()});
   if (!Excess(mesh, budget).empty()) {
-    const TReduction reduction = ReduceFaces(mesh, budget);
+    const TReduction reduction = ReduceFaces(mesh, budget, keepGoing);
     if (reduction.Triangulation.Polygons > 0)
       notes.push_back({TFitNote::Report, reduction.Triangulation.ReportLine()});
     notes.push_back({TFitNote::Warning, reduction.ReportLine()});

@@ -3,6 +3,7 @@
 // that runs where the scene would refuse it (too many faces or entries, a
 // polygon of too many corners) or where the user set a smaller face budget.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "process/FitNote.h"
@@ -23,5 +24,8 @@ struct TSceneFitOptions {
 // triangulated, unused entries dropped, the faces reduced to the budget.
 // Raises ELoaderError for a mesh with an IndexError, for a model that does
 // not fit when Reduce is off, and for one that no reduction fits (too many
-// materials or lines).
-std::vector<TFitNote> FitMeshToScene(TMesh& mesh, const TSceneFitOptions& options);
+// materials or lines). `keepGoing`, when given, is asked between the parts
+// of a reduction, the one long step; false raises ECancelled ("Load
+// cancelled.").
+std::vector<TFitNote> FitMeshToScene(TMesh& mesh, const TSceneFitOptions& options,
+                                     const std::function<bool()>& keepGoing = {});

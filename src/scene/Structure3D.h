@@ -148,6 +148,11 @@ struct TMmapK {
   TUVW Scale{1, 1, 1};
   TUVW Turbulence{0, 0, 0};
   std::string FileName;
+  // Where the picture came from, so that a copy of the scene saved in
+  // another folder still finds it: the file it was decoded from, or
+  // Embedded when the model file held it. Neither for a map built in memory.
+  std::string SourcePath;
+  bool Embedded = false;
 };
 
 class TMaterial {

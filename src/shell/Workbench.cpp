@@ -304,9 +304,14 @@ bool TWorkbench::OpenModel(std::string fileName) {
   } else {
     scene_->Clear();
     ClearTree();
-    Show(TMessageKind::Error, "Parse Error: \r\n" + error);
-    // The box goes away; the log pane keeps the reason in view.
-    report_.Add(TLineKind::Error, error);
+    // The user who stopped the load needs no error box, only its outcome.
+    if (cancelRequested_) {
+      Show(TMessageKind::Information, error);
+    } else {
+      Show(TMessageKind::Error, "Parse Error: \r\n" + error);
+      // The box goes away; the log pane keeps the reason in view.
+      report_.Add(TLineKind::Error, error);
+    }
     SetFileLabel("none");
   }
   SetStatus("Ready");
@@ -325,6 +330,7 @@ void TWorkbench::NoteWarnings(const std::vector<std::string>& warnings) {
 
 bool TWorkbench::ReadModel(const std::string& fileName, std::string& error) {
   loadNotes_.clear();
+  cancelRequested_ = false;
   const bool assimp = FormatTable::ModelReader(fileName) == TFormat::AssimpModel;
   texturesOnView_ = assimp ? childTextures_.get() : &objParser_->MaterialParser.Textures;
   return assimp ? ReadAssimpModel(fileName, error) : ReadObjModel(fileName, error);
@@ -361,19 +367,32 @@ bool TWorkbench::ReadAssimpModel(const std::string& fileName, std::string& error
 
 bool TWorkbench::FitIntoScene(TMesh& mesh, std::string& error) {
   const TSceneFitOptions options{maxFaces_ > 0 ? maxFaces_ : int64_t{MaxElements}, reduce_};
+  bool fitted = false;
   try {
-    for (const TFitNote& note : FitMeshToScene(mesh, options)) {
+    for (const TFitNote& note : FitMeshToScene(mesh, options, [this] { return KeepFitting(); })) {
       if (note.Kind == TFitNote::Warning)
         loadNotes_.emplace_back(TLineKind::Warning, "WARNING: " + note.Text);
       else
         loadNotes_.emplace_back(TLineKind::Report, note.Text);
     }
     MoveMeshToScene(mesh, *scene_);
-    return true;
+    fitted = true;
   } catch (const std::exception& e) {
     error = e.what();
-    return false;
+    // Left set only when the fit stopped for it.
+    cancelRequested_ = dynamic_cast<const ECancelled*>(&e) != nullptr;
   }
+  if (progress_.Busy) SetProgress({});
+  return fitted;
+}
+
+bool TWorkbench::KeepFitting() {
+  if (!progress_.Busy) {
+    SetStatus("Reducing model...");
+    SetProgress({0, 0, 0, true});
+  }
+  MessagePump::ProcessMessages();
+  return !cancelRequested_;
 }
 
 void TWorkbench::BeginLoad(const std::string& fileName) {
@@ -433,6 +452,8 @@ bool TWorkbench::SavePacked() {
   if (!fileName) return false;
   ::OptimizeVertices(*scene_, report_, optimizerEvents_);
   const bool saved = optimizedParser_->SaveToFile(*fileName, *scene_, dialogs_.OutputNaming);
+  for (const std::string& picture : optimizedParser_->WrittenTextures)
+    report_.Add("Embedded texture written as \"" + picture + "\".");
   if (saved)
     Show(TMessageKind::Information, "File successfully created.");
   else

@@ -81,6 +81,9 @@ struct TProgressState {
   int32_t Min = 0;
   int32_t Max = 100;
   int32_t Position = 0;
+  // A step of no known length that CancelLoad stops (Min = Max = 0): the
+  // window shows a busy bar and a Cancel button.
+  bool Busy = false;
   bool operator==(const TProgressState&) const = default;
 };
 
@@ -139,6 +142,9 @@ public:
   // an entry of the recent list, which the import reorders.
   bool OpenModel(std::string fileName);
   bool OpenRecentFile(std::string caption);
+  // Asked while the progress is Busy: the load stops at its next step and
+  // fails with "Load cancelled.".
+  void CancelLoad() { cancelRequested_ = progress_.Busy; }
   // The scene optimized, then saved as .p3d under the name the user chooses.
   bool SavePacked();
   // The open dialog, then LoadPacked; the status is "Ready" afterwards.
@@ -247,6 +253,9 @@ private:
   bool ReadObjModel(const std::string& fileName, std::string& error);
   bool ReadAssimpModel(const std::string& fileName, std::string& error);
   bool FitIntoScene(TMesh& mesh, std::string& error);
+  // Between the steps of a fit: the busy bar, the window's events, and
+  // whether the user let it go on.
+  bool KeepFitting();
   TImportOptions ImportOptions() const;
   void ShowLoadedScene(const std::string& fileName);
 
@@ -283,6 +292,7 @@ private:
   // The import options the parser does not keep.
   int64_t maxFaces_ = 0;
   bool reduce_ = true;
+  bool cancelRequested_ = false;
   // The report lines of a model's reader and of its fit to the scene.
   std::vector<std::pair<TLineKind, std::string>> loadNotes_;
 

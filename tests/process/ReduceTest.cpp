@@ -209,3 +209,19 @@ TEST(FitMeshToScene, BudgetAloneRefusedWithoutReduction) {
                            "reduce the model to fit");
   }
 }
+
+// The fit asks before each part and stops at the first refusal.
+TEST(FitMeshToScene, StopsBetweenPartsWhenToldTo) {
+  TMesh mesh = Grid(41, 4.0);
+  const int32_t left = mesh.MaterialIndex("left"), right = mesh.MaterialIndex("right");
+  for (int32_t e = 0; e < mesh.ElementCount(); ++e) mesh.ElementMaterials[e] = e % 40 < 30 ? left : right;
+  int asked = 0;
+  const auto stopAtSecond = [&asked] { return ++asked < 2; };
+  try {
+    FitMeshToScene(mesh, {400, true}, stopAtSecond);
+    FAIL() << "not cancelled";
+  } catch (const ECancelled& e) {
+    EXPECT_STREQ(e.what(), "Load cancelled.");
+  }
+  EXPECT_EQ(asked, 2);
+}
