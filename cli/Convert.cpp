@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ExportOutcome.h"
+#include "auxexport/JavaExport.h"
 #include "platform/FileSystem.h"
 #include "shell/FormatTable.h"
 
@@ -110,8 +111,16 @@ Action Setup(CLI::App& app) {
   command->add_flag("--no-even-textures", options->noEvenTextures,
                     "Keep odd texture sizes instead of resizing them to even ones");
   const std::string java = FormatTable::Entry(TFormatKind::JavaSource, TFormat::JavaSource).Extension;
-  command->add_option("--class", options->className,
-                      "Class whose members the " + java + " fragment sets (default: none)");
+  const CLI::Validator javaIdentifier(
+      [](std::string& name) {
+        return IsJavaIdentifier(name) ? std::string()
+                                      : "\"" + name + "\" is not a Java identifier (ASCII letters, digits, _ and $, "
+                                                       "not a digit first, no reserved word)";
+      },
+      "IDENTIFIER");
+  command
+      ->add_option("--class", options->className, "Class whose members the " + java + " fragment sets (default: none)")
+      ->check(javaIdentifier);
   return [options] { return RunConvert(*options); };
 }
 

@@ -12,5 +12,10 @@ class T3DScene;
 // then). `message` is the error box the export asks for ("Some faces are not
 // triangular\nExportation aborted."), empty when none. Raises EFileError when
 // the file cannot be written; no partial file remains.
+// Whether a render class may have this name in the generated calls: ASCII
+// letters, digits, '_' and '$', not starting with a digit, and no reserved
+// word, so that the file stays ASCII and compiles.
+bool IsJavaIdentifier(const std::string& text);
+
 int32_t ExportToJava(const T3DScene& scene, const std::string& fileName, const std::string& prefix,
                      std::string& message);
