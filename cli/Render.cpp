@@ -9,6 +9,7 @@
 
 #include "Session.h"
 #include "platform/Exception.h"
+#include "platform/FileSystem.h"
 #include "platform/ImageFile.h"
 #include "platform/NumberFormat.h"
 #include "render/Viewer.h"
@@ -91,7 +92,8 @@ int RunRender(const RenderOptions& options) {
     return 1;
   }
   if (!Quiet())
-    std::cout << "Rendered " << size->first << " x " << size->second << " to " << options.out << '\n';
+    std::cout << "Rendered " << size->first << " x " << size->second << " to " << options.out << '\n'
+              << FileSystem::WrittenLine(options.out) << '\n';
   return 0;
 }
 

@@ -18,6 +18,12 @@
 #include "platform/ImageFile.h"
 
 namespace AssimpReader {
+
+std::string ExternalTexturePath(const std::string& folder, const std::string& name) {
+  const std::string native = FileSystem::NativePath(name);
+  return !native.empty() && native.front() == '/' ? native : folder + native;
+}
+
 namespace {
 
 // A scene that breaks its own rules; only scenes built by hand do.
@@ -29,9 +35,8 @@ public:
 // Reads a texture file named as written in the model. External textures
 // have one way in: this function.
 bool LoadExternalTexture(const std::string& folder, const std::string& name, TBitmap24& bitmap) {
-  const std::string native = FileSystem::NativePath(name);
   std::vector<uint8_t> bytes;
-  const std::string path = !native.empty() && native.front() == '/' ? native : folder + native;
+  const std::string path = ExternalTexturePath(folder, name);
   return FileSystem::ReadFile(path, bytes) && ImageFile::Decode(bytes.data(), bytes.size(), bitmap);
 }
 

@@ -229,6 +229,7 @@ bool TWorkbench::OpenModel(std::string fileName) {
     return false;
   }
 
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Load, report_);
   BeginLoad(fileName);
   packedOnView_ = false;
   const bool loaded = objParser_->ParseFile(fileName, *scene_);
@@ -273,6 +274,7 @@ void TWorkbench::ChooseAndLoadPacked() {
 }
 
 bool TWorkbench::LoadPacked(const std::string& fileName) {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Load, report_);
   BeginLoad(fileName);
   packedOnView_ = true;
   const bool loaded = optimizedParser_->LoadFromFile(fileName, *scene_);
@@ -294,6 +296,7 @@ bool TWorkbench::LoadPacked(const std::string& fileName) {
 // ---- saving ----
 
 bool TWorkbench::SavePacked() {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Command, report_);
   if (scene_->VertexCount <= 0) {
     Show(TMessageKind::Warning, "Nothing to save.");
     return false;
@@ -311,6 +314,7 @@ bool TWorkbench::SavePacked() {
 }
 
 void TWorkbench::SaveCapture() {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Command, report_);
   int filterIndex = cfBitmap;
   std::optional<std::string> fileName = ChooseFile(SaveCaptureDialog, &filterIndex);
   std::string why;
@@ -319,6 +323,7 @@ void TWorkbench::SaveCapture() {
 }
 
 bool TWorkbench::ExportJava() {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Command, report_);
   if (!dialogs_.JavaOptions || !dialogs_.JavaOptions(javaRenderClassName_)) return false;
   const std::string prefix = javaRenderClassName_.empty() ? "" : javaRenderClassName_ + ".";
   std::optional<std::string> fileName = ChooseFile(DlgSaveJava);
@@ -341,6 +346,7 @@ bool TWorkbench::ExportJava() {
 }
 
 bool TWorkbench::SaveCameraPath(bool reversed) {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Command, report_);
   std::optional<std::string> fileName = ChooseFile(SaveDialogPath);
   if (!fileName) return false;
   TCamPathGen generator;
@@ -353,6 +359,7 @@ bool TWorkbench::SaveCameraPath(bool reversed) {
 }
 
 bool TWorkbench::SplitFile() {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Command, report_);
   std::optional<std::string> fileName = ChooseFile(OpenSplit);
   if (!fileName) return false;
   int32_t parts = 0;
@@ -380,6 +387,7 @@ bool TWorkbench::ExportStream(TStreamTarget target) {
 }
 
 bool TWorkbench::ExportFlow(const TExportFlow& flow) {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Command, report_);
   const TExportDialogSetup setup{
       flow.Caption,
       {TFileDialogKind::Save, "", FormatTable::DialogFilter(TFormatKind::ObjectStream, flow.Format), false, true},
@@ -428,6 +436,7 @@ bool TWorkbench::PackObjects(TPackTarget target) {
 }
 
 bool TWorkbench::PackFlow(const TPackFlow& flow) {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Command, report_);
   const TPackDialogSetup setup{
       flow.Caption,
       {TFileDialogKind::Save, flow.SaveTitle, FormatTable::DialogFilter(TFormatKind::PackOutput, flow.Format), false,

@@ -59,7 +59,9 @@ TEST(AuxCli, SplitReportsThePartCount) {
   WriteBytes(dir.File("model.bin"), std::vector<uint8_t>(150000, 7));
   auto r = RunCli("split " + Quote(dir.File("model.bin")));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "File successfully cut in 3 parts.\n");
+  std::string written;
+  for (const std::string part : {"01", "02", "03"}) written += "Written: " + dir.File("model_Part" + part + ".bin") + "\n";
+  EXPECT_EQ(r.out, "File successfully cut in 3 parts.\n" + written);
   EXPECT_EQ(std::filesystem::file_size(dir.File("model_Part03.bin")), 22000u);
 
   r = RunCli("split " + Quote(dir.File("missing.bin")));

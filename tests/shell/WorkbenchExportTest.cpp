@@ -309,7 +309,8 @@ TEST_F(WorkbenchTest, SavingAP3dOptimizesThenWrites) {
   EXPECT_EQ(window.FileDialogs.at(0), (TFileDialog{TFileDialogKind::Save, "Save P3D file",
                                                    "Packed 3D object file|*.p3d", false, true}));
   EXPECT_TRUE(Scene().Optimized);
-  EXPECT_EQ(report.Lines.back(), "Optimization done.");
+  EXPECT_EQ(report.Lines.end()[-2], "Optimization done.");
+  EXPECT_EQ(report.Lines.back(), "Written: " + dir.File("copy.p3d"));
   EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Confirmation, "File successfully created.",
                                               TMessageButtons::Ok}));
   EXPECT_TRUE(FileSystem::FileExists(dir.File("copy.p3d")));
