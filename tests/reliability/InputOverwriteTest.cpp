@@ -23,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::InFolder;
 using testsupport::Quote;
 using testsupport::ReadBytes;
 using testsupport::RunCommand;
@@ -30,12 +31,6 @@ using testsupport::TempDir;
 using testsupport::WriteBytes;
 using testsupport::WriteText;
 using testing::HasSubstr;
-
-std::string InFolder(std::string text, const std::string& folder) {
-  for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + folder.size()))
-    text.replace(at, 1, folder);
-  return text;
-}
 
 // A textured triangle (m.obj, m.mtl, brick.bmp) and what the cases need
 // beside it: its .p3d, one object as t.bin, a file to split.
