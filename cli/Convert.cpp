@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Batch.h"
+#include "auxexport/JavaExport.h"
 #include "platform/FileSystem.h"
 #include "shell/FormatTable.h"
 
@@ -143,8 +144,16 @@ Action Setup(CLI::App& app) {
   command->add_option("--max-texture", settings.MaxTexture, "Resize textures to at most N pixels a side")
       ->check(CLI::PositiveNumber);
   const std::string java = FormatTable::Entry(TFormatKind::JavaSource, TFormat::JavaSource).Extension;
-  command->add_option("--class", options->className,
-                      "Class whose members the " + java + " fragment sets (default: none)");
+  const CLI::Validator javaIdentifier(
+      [](std::string& name) {
+        return IsJavaIdentifier(name) ? std::string()
+                                      : "\"" + name + "\" is not a Java identifier (ASCII letters, digits, _ and $, "
+                                                       "not a digit first, no reserved word)";
+      },
+      "IDENTIFIER");
+  command
+      ->add_option("--class", options->className, "Class whose members the " + java + " fragment sets (default: none)")
+      ->check(javaIdentifier);
   return [options] { return RunConvert(*options); };
 }
 

@@ -10,6 +10,7 @@
 
 #include "Session.h"
 #include "platform/Exception.h"
+#include "platform/FileSystem.h"
 #include "platform/ImageFile.h"
 #include "platform/NumberFormat.h"
 #include "render/Viewer.h"
@@ -119,7 +120,8 @@ int RunRender(const RenderOptions& options) {
   }
   WarnOfFraming(session.Bench().Viewer().Framing());
   if (!Quiet())
-    std::cout << "Rendered " << size->first << " x " << size->second << " to " << options.out << '\n';
+    std::cout << "Rendered " << size->first << " x " << size->second << " to " << options.out << '\n'
+              << FileSystem::WrittenLine(options.out) << '\n';
   return 0;
 }
 

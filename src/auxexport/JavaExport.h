@@ -11,6 +11,11 @@ class T3DScene;
 // element that is not a face.
 bool IsJavaExportable(const T3DScene& scene);
 
+// Whether a render class may have this name in the generated calls: ASCII
+// letters, digits, '_' and '$', not starting with a digit, and no reserved
+// word, so that the file stays ASCII and compiles.
+bool IsJavaIdentifier(const std::string& text);
+
 // Writes fileName (with the extension ".java" unless the name is taken as
 // given); prefix goes before every method name. Faces of four or more
 // corners are written as triangles, and `note` then says so ("2 polygons

@@ -19,6 +19,12 @@
 #include "platform/ImageFile.h"
 
 namespace AssimpReader {
+
+std::string ExternalTexturePath(const std::string& folder, const std::string& name) {
+  const std::string native = FileSystem::NativePath(name);
+  return !native.empty() && native.front() == '/' ? native : folder + native;
+}
+
 namespace {
 
 // A scene that breaks its own rules; only scenes built by hand do.

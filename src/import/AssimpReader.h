@@ -35,6 +35,10 @@ bool ConvertScene(const aiScene& scene, const std::string& folder, const TImport
 // file and the reason; Assimp's log stays silent.
 bool ReadFile(const std::string& path, const TImportOptions& options, TMeshRead& read, std::string& error);
 
+// The file that an external texture named `name` in a model of `folder`
+// is read from.
+std::string ExternalTexturePath(const std::string& folder, const std::string& name);
+
 // The one-line message of a failed read of `path`.
 std::string ReadError(const std::string& path, const std::string& reason);
 

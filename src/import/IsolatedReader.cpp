@@ -152,6 +152,15 @@ void ApplyMemoryLimit(int64_t memoryLimitMb) {
   ::setrlimit(RLIMIT_AS, &space);
 }
 
+// The child read the model and its textures; the record of what the
+// command read is kept here, so that no output replaces them.
+void NoteInputs(const std::string& path, const TMesh& mesh) {
+  FileSystem::NoteInput(path);
+  for (const auto& material : mesh.Materials)
+    if (material->MapKd.Loaded)
+      FileSystem::NoteInput(AssimpReader::ExternalTexturePath(FileSystem::FileDir(path), material->MapKd.FileName));
+}
+
 }  // namespace
 
 bool LimitsAddressSpace() { return !UnderAddressSanitizer; }
@@ -203,7 +212,10 @@ bool TReader::Read(const std::string& path, const TImportOptions& options, TMesh
   std::string text;
   switch (MeshPipe::Decode(answer.data(), answer.size(), read, text)) {
     case MeshPipe::TMessage::Mesh:
-      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        NoteInputs(path, read.Mesh);
+        return true;
+      }
       read = TMeshRead();
       break;
     case MeshPipe::TMessage::Error: error = text; return false;

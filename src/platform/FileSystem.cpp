@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Report.h"
 #include "platform/TemporaryNames.h"
 
 namespace FileSystem {
@@ -43,6 +44,60 @@ bool FailWithErrno(std::string* error) { return Fail(error, std::strerror(errno)
 
 std::string NotRegular(const std::string& path) { return path + " is not a regular file"; }
 
+// ---- the record of a command's files ----
+
+struct TInput {
+  dev_t Device;
+  ino_t Inode;
+  std::string Path;  // as it was read
+};
+
+struct TRecord {
+  std::vector<TInput> Model;
+  std::vector<TInput> Command;
+  std::vector<std::string> Written;
+  // The part that reads enter; none outside every scope.
+  std::optional<TCommandFiles::TKind> Active;
+};
+
+thread_local TRecord record;
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// An input removed since it was read frees its inode for another file,
+// which is no input: the name read must still lead to the file.
+const TInput* FindInput(const std::vector<TInput>& inputs, const struct stat& st) {
+  for (const TInput& input : inputs) {
+    struct stat now {};
+    if (input.Device == st.st_dev && input.Inode == st.st_ino && ::stat(input.Path.c_str(), &now) == 0 &&
+        SameFile(now, st))
+      return &input;
+  }
+  return nullptr;
+}
+
+const TInput* FindInput(const struct stat& st) {
+  const TInput* input = FindInput(record.Model, st);
+  return input ? input : FindInput(record.Command, st);
+}
+
+void EnterInput(const struct stat& st, const std::string& path) {
+  if (!record.Active || FindInput(st)) return;
+  auto& part = *record.Active == TCommandFiles::TKind::Load ? record.Model : record.Command;
+  part.push_back({st.st_dev, st.st_ino, path});
+}
+
+void EnterWritten(const std::string& path) {
+  if (record.Active) record.Written.push_back(path);
+}
+
+// Names both when they differ: the output may be a link to the input, or
+// another spelling of it.
+std::string IsAnInput(const std::string& path, const TInput& input) {
+  const std::string same = input.Path == path ? "" : "the same file as " + input.Path + ", ";
+  return path + " is " + same + "an input of this command";
+}
+
 std::string TooLarge(const std::string& path, size_t limit) {
   return path + " holds more than " + std::to_string(limit) + " bytes";
 }
@@ -66,6 +121,7 @@ int OpenRegular(const std::string& path, size_t& size, std::string* error) {
     ::close(fd);
     return -1;
   }
+  EnterInput(st, path);
   size = static_cast<size_t>(st.st_size);
   return fd;
 }
@@ -136,6 +192,34 @@ private:
 };
 
 }  // namespace
+
+TCommandFiles::TCommandFiles(TKind kind, Report& report)
+    : kind_(kind),
+      report_(report),
+      outer_(record.Active),
+      commandFiles_(record.Command.size()),
+      writtenFiles_(record.Written.size()) {
+  if (kind == TKind::Load) record.Model.clear();
+  record.Active = kind;
+}
+
+TCommandFiles::~TCommandFiles() {
+  try {
+    for (size_t k = writtenFiles_; k < record.Written.size(); ++k) report_.Add(WrittenLine(record.Written[k]));
+  } catch (...) {
+    // The files are written; only their report line is lost.
+  }
+  record.Written.resize(writtenFiles_);
+  if (kind_ == TKind::Command) record.Command.resize(commandFiles_);
+  record.Active = outer_;
+}
+
+std::string WrittenLine(const std::string& path) { return "Written: " + path; }
+
+void NoteInput(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) EnterInput(st, path);
+}
 
 namespace {
 // The rest of ReadFile once the file is open and its size known.
@@ -223,6 +307,7 @@ namespace {
 
 // The file a write replaces: where a symbolic link leads, and what it was.
 struct TTarget {
+  std::string Name;  // as given
   std::string Path;
   bool Exists = false;
   struct stat Status {};
@@ -250,9 +335,11 @@ bool IsDevNull(const struct stat& st) { return S_ISCHR(st.st_mode) && st.st_rdev
 // /dev/null) cannot be replaced by a file, and a read-only file may not be.
 bool FindTarget(const std::string& path, TTarget& target, std::string* error) {
   if (path.empty()) return Fail(error, "empty file name");
+  target.Name = path;
   target.Path = FollowLinks(path);
   target.Exists = ::stat(target.Path.c_str(), &target.Status) == 0;
   if (!target.Exists) return true;
+  if (const TInput* input = FindInput(target.Status)) return Fail(error, IsAnInput(path, *input));
   if (S_ISDIR(target.Status.st_mode)) return Fail(error, std::strerror(EISDIR));
   if (!S_ISREG(target.Status.st_mode) && !IsDevNull(target.Status)) return Fail(error, NotRegular(path));
   if (::access(target.Path.c_str(), W_OK) != 0) return FailWithErrno(error);
@@ -357,8 +444,10 @@ bool WriteAndRename(const TTarget& target, const void* bytes, size_t count, std:
 bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count, std::string* error) {
   TTarget target;
   if (!FindTarget(path, target, error)) return false;
-  if (target.Exists && IsDevNull(target.Status)) return WriteInPlace(target.Path, bytes, count, error);
-  return WriteAndRename(target, bytes, count, error);
+  const bool written = target.Exists && IsDevNull(target.Status) ? WriteInPlace(target.Path, bytes, count, error)
+                                                                 : WriteAndRename(target, bytes, count, error);
+  if (written) EnterWritten(path);
+  return written;
 }
 
 struct TStagedFiles::Impl {
@@ -414,6 +503,7 @@ bool TStagedFiles::Commit(std::string* error) {
       impl_->RemoveUncommitted(k);
       return false;
     }
+    EnterWritten(impl_->Targets[k].Name);
   }
   impl_->RemoveUncommitted(impl_->Targets.size());
   return true;

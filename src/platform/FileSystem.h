@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class Report;
+
 namespace FileSystem {
 
 bool FileExists(const std::string& path);
@@ -61,12 +63,52 @@ private:
   int64_t size_ = 0;
 };
 
+// ---- what a command reads and writes ----
+//
+// No output may replace a file that the command read: the record below
+// holds those files by device and inode, whatever name or link led to them,
+// and the atomic writer (and a staged set) refuses a target that is one of
+// them, before anything is written. The record has two parts: the model on
+// view (its model file, library and textures), which a load starts anew,
+// and what the running command reads besides (the objects of a pack, the
+// file it splits). It is kept per thread, so that conversions on several
+// threads keep theirs apart.
+
+// While one lives, every file this thread reads is entered in its part of
+// the record. The part a command read is forgotten when its scope ends; a
+// load's stays, as the model on view, until the next load. At its end the
+// scope adds to `report` one line naming each file written meanwhile.
+class TCommandFiles {
+public:
+  enum class TKind { Load, Command };
+  TCommandFiles(TKind kind, Report& report);
+  ~TCommandFiles();
+  TCommandFiles(const TCommandFiles&) = delete;
+  TCommandFiles& operator=(const TCommandFiles&) = delete;
+
+private:
+  TKind kind_;
+  Report& report_;
+  // What the enclosing scope was, and where its parts ended.
+  std::optional<TKind> outer_;
+  size_t commandFiles_;
+  size_t writtenFiles_;
+};
+
+// The report line of a file written.
+std::string WrittenLine(const std::string& path);
+
+// Enters a file that something other than this process read for the
+// command (the reader child of a model), when it exists.
+void NoteInput(const std::string& path);
+
 // Writes the bytes to a temporary file in the target's folder and renames it
 // over the target. On failure the target is as it was, no temporary file is
 // left, and the message says why. A symbolic link is followed, and the new
 // file takes the mode and owner of the one it replaces; a hard link to it
 // keeps the old content, since the rename makes a new file. Output onto a
-// FIFO or a device is refused, but for /dev/null.
+// FIFO or a device is refused, but for /dev/null, and so is output onto a
+// file the command read.
 bool WriteFileAtomic(const std::string& path, const void* bytes, size_t count,
                      std::string* error = nullptr);
 inline bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes,

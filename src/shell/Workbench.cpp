@@ -289,6 +289,7 @@ bool TWorkbench::OpenModel(std::string fileName) {
     return false;
   }
 
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Load, report_);
   BeginLoad(fileName);
   std::string error;
   const bool loaded = ReadModel(fileName, error);
@@ -422,6 +423,7 @@ void TWorkbench::ChooseAndLoadPacked() {
 }
 
 bool TWorkbench::LoadPacked(const std::string& fileName) {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Load, report_);
   BeginLoad(fileName);
   texturesOnView_ = &optimizedParser_->Textures;
   const bool loaded = optimizedParser_->LoadFromFile(fileName, *scene_);
@@ -444,6 +446,7 @@ bool TWorkbench::LoadPacked(const std::string& fileName) {
 // ---- saving ----
 
 bool TWorkbench::SavePacked() {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Command, report_);
   if (scene_->VertexCount <= 0) {
     Show(TMessageKind::Warning, "Nothing to save.");
     return false;
@@ -463,6 +466,7 @@ bool TWorkbench::SavePacked() {
 }
 
 void TWorkbench::SaveCapture() {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Command, report_);
   int filterIndex = cfBitmap;
   std::optional<std::string> fileName = ChooseFile(SaveCaptureDialog, &filterIndex);
   std::string why;
@@ -471,6 +475,7 @@ void TWorkbench::SaveCapture() {
 }
 
 bool TWorkbench::ExportJava() {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Command, report_);
   if (!dialogs_.JavaOptions || !dialogs_.JavaOptions(javaRenderClassName_)) return false;
   const std::string prefix = javaRenderClassName_.empty() ? "" : javaRenderClassName_ + ".";
   std::optional<std::string> fileName = ChooseFile(DlgSaveJava);
@@ -490,6 +495,7 @@ bool TWorkbench::ExportJava() {
 }
 
 bool TWorkbench::SaveCameraPath(bool reversed) {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Command, report_);
   std::optional<std::string> fileName = ChooseFile(SaveDialogPath);
   if (!fileName) return false;
   TCamPathGen generator;
@@ -502,6 +508,7 @@ bool TWorkbench::SaveCameraPath(bool reversed) {
 }
 
 bool TWorkbench::SplitFile() {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Command, report_);
   std::optional<std::string> fileName = ChooseFile(OpenSplit);
   if (!fileName) return false;
   int32_t parts = 0;
@@ -529,6 +536,7 @@ bool TWorkbench::ExportStream(TStreamTarget target) {
 }
 
 bool TWorkbench::ExportFlow(const TExportFlow& flow) {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Command, report_);
   const TExportDialogSetup setup{
       flow.Caption,
       {TFileDialogKind::Save, "", FormatTable::DialogFilter(TFormatKind::ObjectStream, flow.Format), false, true},
@@ -572,6 +580,7 @@ bool TWorkbench::PackObjects(TPackTarget target) {
 }
 
 bool TWorkbench::PackFlow(const TPackFlow& flow) {
+  const FileSystem::TCommandFiles files(FileSystem::TCommandFiles::TKind::Command, report_);
   const TPackDialogSetup setup{
       flow.Caption,
       {TFileDialogKind::Save, flow.SaveTitle, FormatTable::DialogFilter(TFormatKind::PackOutput, flow.Format), false,

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -57,11 +58,11 @@ std::vector<std::string> Head(const std::string& p, const std::string& counts,
       "  /* Logiciel pour Palm OS - ajout support JAVA le 24/07/2009 */",
       "",
       "  // redimensionnemt des tableaux",
-      "  // param\xE8tres, dans l'ordre, nombre de V, Vn, Vt, Faces",
+      "  // param\\u00E8tres, dans l'ordre, nombre de V, Vn, Vt, Faces",
       "",
       "  " + p + "redimArray(" + counts + ");",
       "",
-      "  // Liste des textures utilis\xE9" "es",
+      "  // Liste des textures utilis\\u00E9es",
       "",
       "  " + p + "setTextureToObject(\"\");",
   };
@@ -123,7 +124,7 @@ TEST_F(JavaExport, WholeTextWithPrefix) {
                                       "  // Dans l'ordre: V1, V2, V3, Vn1, Vn2, Vn3,",
                                       "  //                Vt1, Vt2, Vt3, index texture",
                                       "  // Si pas de texture, alors l'index de texture est",
-                                      "  // remplac\xE9 par la -(couleur 24 bit RGB) de la face",
+                                      "  // remplac\\u00E9 par la -(couleur 24 bit RGB) de la face",
                                       "",
                                       "  Render3D.addFACE(1, 2, 3, 0, 0, 0, -1, -1, -1, -16744448);",
                                       "  Render3D.addFACE(3, 2, 0, -1, -1, -1, 0, 0, 0, 0);",
@@ -226,6 +227,80 @@ TEST_F(JavaExport, TextureNameIsEscapedInsideTheLiteral) {
   const std::string text = Export();
   EXPECT_NE(text.find("  setTextureToObject(\"say \\\"hi\\\".bmp\");\r\n"), std::string::npos);
   EXPECT_NE(text.find("  setTextureToObject(\"two\\nlines\\r.bmp\");\r\n"), std::string::npos);
+}
+
+struct NameCase {
+  const char* name;
+  std::string texture;  // bytes as the library wrote them
+  const char* literal;  // inside the quotes of setTextureToObject
+};
+
+// The file is ASCII whatever the names: each character past 127 is an
+// escape of its UTF-16 units.
+class JavaTextureNames : public JavaExport, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(JavaTextureNames, AreWrittenInAsciiEscapes) {
+  AddMaterial(*scene, 0, 0, 0, GetParam().texture);
+  scene->AddVertex(Vec(0, 0, 0));
+  AddFace(*scene, 1, {0});
+  const std::string text = Export();
+  EXPECT_NE(text.find("  setTextureToObject(\"" + std::string(GetParam().literal) + "\");\r\n"), std::string::npos)
+      << text;
+  EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, JavaTextureNames,
+    testing::Values(NameCase{"Utf8", "caf\xC3\xA9.bmp", "caf\\u00E9.bmp"},
+                    NameCase{"Windows1252", "caf\xE9.bmp", "caf\\u00E9.bmp"},
+                    NameCase{"Windows1252Euro", "\x80.bmp", "\\u20AC.bmp"},
+                    NameCase{"Windows1252Undefined", "\x81.bmp", "\\u0081.bmp"},
+                    // One invalid sequence makes the whole name Windows-1252.
+                    NameCase{"Utf8ThenAStrayByte", "\xC3\xA9\xE9.bmp", "\\u00C3\\u00A9\\u00E9.bmp"},
+                    NameCase{"OverlongUtf8", "\xC0\xAF.bmp", "\\u00C0\\u00AF.bmp"},
+                    NameCase{"Utf8Surrogate", "\xED\xA0\x80.bmp", "\\u00ED\\u00A0\\u20AC.bmp"},
+                    NameCase{"CutUtf8", "a\xE2\x82", "a\\u00E2\\u201A"},
+                    NameCase{"PastTheBasicPlane", "\xF0\x9F\x98\x80.png", "\\uD83D\\uDE00.png"},
+                    NameCase{"ThreeByteUtf8", "\xE2\x82\xAC.bmp", "\\u20AC.bmp"}),
+    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+// A Java class that runs the fragment, with the calls the fragment makes;
+// it prints each texture name on a line.
+const char* const JavaHarness = R"(public class Render3D {
+  static void redimArray(int v, int n, int t, int f) {}
+  static void setTextureToObject(String name) { System.out.println(name); }
+  static void addV(float x, float y, float z) {}
+  static void addVN(float x, float y, float z) {}
+  static void addVT(float u, float v) {}
+  static void addFaceNormal(float x, float y, float z) {}
+  static void addFACE(int v1, int v2, int v3, int n1, int n2, int n3, int t1, int t2, int t3, int texture) {}
+  public static void main(String[] args) {
+)";
+
+// What javac and java make of the file, under the encodings a user's
+// machine may default to.
+TEST_F(JavaExport, CompilesUnderAnyEncodingAndGivesTheNamesBack) {
+  AddMaterial(*scene, 0, 0, 0, "maps\\caf\xC3\xA9.bmp");
+  AddMaterial(*scene, 0, 0, 0, "\x80 \"q\" \xE8.jpg");
+  scene->AddVertex(Vec(0.5, -1, 2.25));
+  scene->AddVertex(Vec(1, 0, 0));
+  scene->AddVertex(Vec(0, 1, 0));
+  scene->AddTexCoord(Vec(0.25, 0.75, 0));
+  AddFace(*scene, 1, {0, 1, 2}, {}, {0, 0, 0}).ComputeNormal();
+  AddFace(*scene, 2, {2, 1}, {}, {0, 0});
+  const std::string fragment = Export("Render3D.");
+  testsupport::WriteText(dir.File("Render3D.java"), JavaHarness + fragment + "  }\n}\n");
+
+  for (const char* encoding : {"US-ASCII", "UTF-8", "ISO-8859-1"}) {
+    const auto compiled = testsupport::RunCommand("javac -encoding " + std::string(encoding) + " -d " +
+                                                  testsupport::Quote(dir.File("classes")) + " " +
+                                                  testsupport::Quote(dir.File("Render3D.java")));
+    ASSERT_EQ(compiled.status, 0) << encoding << ": " << compiled.err;
+  }
+  const auto run = testsupport::RunCommand("java -Dsun.stdout.encoding=UTF-8 -cp " +
+                                           testsupport::Quote(dir.File("classes")) + " Render3D");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "\ncaf\xC3\xA9.bmp\n\xE2\x82\xAC \"q\" \xC3\xA8.jpg\n");
 }
 
 struct NumberCase {

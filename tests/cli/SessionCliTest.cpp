@@ -72,7 +72,8 @@ TEST_F(SessionCli, InformationMessagesFollowTheReportOnStandardOutput) {
   const auto r = RunCli("campath " + File("path.obj") + " -o " + File("path.bin"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Parsing file \"" + dir.File("path.obj") +
-                       "\"...\nParsing file complete.\nCamera Path successfuly created.\n");
+                       "\"...\nParsing file complete.\nCamera Path successfuly created.\nWritten: " + dir.File("path.bin") +
+                       "\n");
   EXPECT_EQ(r.err, "");
 }
 

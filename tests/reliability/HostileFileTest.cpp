@@ -27,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::InFolder;
 using testsupport::Quote;
 using testsupport::ReadBytes;
 using testsupport::ReadText;
@@ -58,12 +59,6 @@ struct FifoCase {
   // succeeds, a text its output holds.
   std::string said;
 };
-
-std::string InFolder(std::string text, const std::string& folder) {
-  for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + folder.size()))
-    text.replace(at, 1, folder);
-  return text;
-}
 
 class FifoInPlaceOfAFile : public testing::TestWithParam<FifoCase> {
 protected:

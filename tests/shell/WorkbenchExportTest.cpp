@@ -322,7 +322,8 @@ TEST_F(WorkbenchTest, SavingAP3dOptimizesThenWrites) {
   EXPECT_EQ(window.FileDialogs.at(0), (TFileDialog{TFileDialogKind::Save, "Save P3D file",
                                                    "Packed 3D object file|*.p3d", false, true}));
   EXPECT_TRUE(Scene().Optimized);
-  EXPECT_EQ(report.Lines.back(), "Optimization done.");
+  EXPECT_EQ(report.Lines.end()[-2], "Optimization done.");
+  EXPECT_EQ(report.Lines.back(), "Written: " + dir.File("copy.p3d"));
   EXPECT_EQ(window.Messages.back(), (TMessage{TMessageKind::Information, "File successfully created.",
                                               TMessageButtons::Ok}));
   EXPECT_TRUE(FileSystem::FileExists(dir.File("copy.p3d")));
@@ -410,7 +411,8 @@ TEST_F(WorkbenchTest, JavaExportOfQuadsWritesTriangles) {
   window.FileAnswers = {dir.File("q.java")};
   EXPECT_TRUE(W().ExportJava());
   EXPECT_EQ(window.MessageTexts(), (Lines{"File successfully created"}));
-  EXPECT_EQ(report.Lines.back(), "1 polygons split into 2 triangles");
+  EXPECT_EQ(report.Lines.end()[-2], "1 polygons split into 2 triangles");
+  EXPECT_EQ(report.Lines.back(), "Written: " + dir.File("q.java"));
   EXPECT_NE(testsupport::ReadText(dir.File("q.java")).find("  redimArray(4,0,0,2);\r\n"), std::string::npos);
   EXPECT_EQ(W().Scene().Elements[0]->VertexCount, 4);
 }

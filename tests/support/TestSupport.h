@@ -88,6 +88,14 @@ inline std::string Quote(const std::string& path) {
   return quoted;
 }
 
+// The text with each "%" replaced by the folder: arguments and messages of
+// a table of cases, written before the scratch folder is known.
+inline std::string InFolder(std::string text, const std::string& folder) {
+  for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + folder.size()))
+    text.replace(at, 1, folder);
+  return text;
+}
+
 struct CommandResult {
   int status = -1;
   std::string out;
