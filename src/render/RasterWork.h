@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/BandPool.h"
 #include "render/Renderer.h"
 #include "render/SpanFill.h"
 #include "scene/Structure3D.h"
@@ -39,7 +40,8 @@ struct TEdgeChain {
   int32_t Count = 0;
 };
 
-struct TRasterWork {
+// What one thread draws an element with.
+struct TElementWork {
   TProjectedVertex Projected[MaxElementVertices];
   TEdgeChain LeftChain;
   TEdgeChain RightChain;
@@ -47,6 +49,20 @@ struct TRasterWork {
   // of the same flat intensity follow each other.
   uint8_t ShadeTable[256] = {};
   int64_t ShadeTableIntensity = INT64_MIN;  // none yet: no intensity is this low
+};
+
+// Rows Top to Bottom - 1 of the frame, drawn by one thread with its own
+// working storage. Its spans for the wide loop go to SpanJobs[Top] on: a
+// band adds one a line at most.
+struct TBand {
+  int64_t Top, Bottom;
+  TElementWork& Work;
+  TSpanJob* SpanJobs;
+};
+
+struct TRasterWork {
+  // One for each thread a frame may be drawn on; never empty.
+  std::vector<TElementWork> Elements = std::vector<TElementWork>(1);
   // A solid frame clears each row of the frame buffer and z-buffer when it
   // first draws into it (see Rasterizer.cpp). Sized with the viewport.
   std::vector<uint8_t> RowCleared;     // per row, for the frame being drawn
@@ -61,4 +77,8 @@ struct TRasterWork {
   std::vector<TSpanJob> SpanJobs;
   // Spans are filled eight pixels at a time where the processor can.
   bool WideSpans = WideSpansSupported();
+  // The most threads a frame is drawn on, and the threads beside the
+  // caller's; last, so that its threads end before the storage they use.
+  int32_t Threads = 1;
+  TBandPool Pool;
 };
