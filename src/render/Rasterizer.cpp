@@ -531,9 +531,12 @@ void PrefetchElement(const std::vector<std::unique_ptr<TElement>>& elements, int
   __builtin_prefetch(&e.VertexCount);
 }
 
-// Rows and pixels below which a band costs its thread more than it saves.
-constexpr int64_t MinBandRows = 32;
-constexpr int64_t MinBandPixels = 8192;
+// Rows and pixels below which a band costs more than it saves; the bands
+// a thread takes on average, so that a thread woken late or slowed leaves
+// its share to the others.
+constexpr int64_t MinBandRows = 16;
+constexpr int64_t MinBandPixels = 4096;
+constexpr int64_t BandsPerThread = 4;
 
 // The first of the k-th of `count` even shares of n.
 int64_t Share(int64_t n, int64_t k, int64_t count) { return n * k / count; }
@@ -552,39 +555,41 @@ void TRenderer::Render(const T3DScene& scene) {
   if (!drawable || (RenderMode != rmSolid && RenderMode != rmWired)) return FrameBuffer.Fill(BackColor);
   StartProjections(scene, work);
   FillBackgroundRow(*this, work);
-  const int32_t bands = BandCount();
+  int32_t threads = 1;
+  const int32_t bands = BandCount(threads);
   if (bands == 1) {
     TBand band{0, ViewHeight, work.Elements[0], work.SpanJobs.data()};
     return DrawBand(scene, band);
   }
   const size_t vertices = work.ScreenFrame.size();
-  auto project = [&](int k) {
+  auto project = [&](int k, int) {
     ProjectVertices(*this, scene, work, Share(vertices, k, bands), Share(vertices, k + 1, bands));
   };
-  work.Pool.Run(bands, project);
-  auto draw = [&](int k) {
+  work.Pool.Run(bands, threads, project);
+  auto draw = [&](int k, int thread) {
     const int64_t top = Share(ViewHeight, k, bands);
-    TBand band{top, Share(ViewHeight, k + 1, bands), work.Elements[k], work.SpanJobs.data() + top};
+    TBand band{top, Share(ViewHeight, k + 1, bands), work.Elements[thread], work.SpanJobs.data() + top};
     DrawBand(scene, band);
   };
-  work.Pool.Run(bands, draw);
+  work.Pool.Run(bands, threads, draw);
 }
 
 void TRenderer::SetWideSpans(bool on) { RasterWork->WideSpans = on && WideSpansSupported(); }
 
-int32_t TRenderer::BandCount() {
+int32_t TRenderer::BandCount(int32_t& threads) {
   TRasterWork& work = *RasterWork;
   const int64_t fit = std::min<int64_t>(ViewHeight / MinBandRows, int64_t{ViewWidth} * ViewHeight / MinBandPixels);
   const int32_t wanted = static_cast<int32_t>(std::clamp<int64_t>(fit, 1, work.Threads));
   if (wanted == 1) return 1;
   // Threads and their storage are made once, by the first frame that
-  // needs them; where they cannot be had, fewer bands are drawn.
+  // needs them; where they cannot be had, fewer threads draw.
   const size_t ready = static_cast<size_t>(work.Pool.Reserve(wanted));
   try {
     if (work.Elements.size() < ready) work.Elements.resize(ready);
   } catch (const std::bad_alloc&) {
   }
-  return static_cast<int32_t>(std::min(ready, work.Elements.size()));
+  threads = static_cast<int32_t>(std::min({ready, work.Elements.size(), static_cast<size_t>(wanted)}));
+  return static_cast<int32_t>(std::min<int64_t>(fit, threads * BandsPerThread));
 }
 
 void TRenderer::DrawBand(const T3DScene& scene, TBand& band) {
