@@ -51,13 +51,22 @@ struct TElementWork {
   int64_t ShadeTableIntensity = INT64_MIN;  // none yet: no intensity is this low
 };
 
+// The rows from the smallest to the largest y of an element's vertices.
+struct TElementRows {
+  int64_t First, Last;
+};
+
 // Rows Top to Bottom - 1 of the frame, drawn by one thread with its own
 // working storage. Its spans for the wide loop go to SpanJobs[Top] on: a
-// band adds one a line at most.
+// band adds one a line at most. Rows, when not null, holds the rows of
+// every element, so that the band passes over the others at once.
 struct TBand {
   int64_t Top, Bottom;
   TElementWork& Work;
   TSpanJob* SpanJobs;
+  const TElementRows* Rows;
+
+  bool Reaches(int64_t first, int64_t last) const { return first < Bottom && last >= Top; }
 };
 
 struct TRasterWork {
@@ -75,6 +84,8 @@ struct TRasterWork {
   // The spans of the face being drawn that the wide loop fills, one a line
   // at most. Sized with the viewport.
   std::vector<TSpanJob> SpanJobs;
+  // The rows of each element of a frame drawn in several bands.
+  std::vector<TElementRows> ElementRows;
   // Spans are filled eight pixels at a time where the processor can.
   bool WideSpans = WideSpansSupported();
   // The most threads a frame is drawn on, and the threads beside the

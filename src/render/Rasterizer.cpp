@@ -61,7 +61,7 @@ struct TScreenBox {
   bool Outside(int32_t width, int32_t height) const {
     return MinX >= width || MaxX < 0 || MinY >= height || MaxY < 0;
   }
-  bool Reaches(const TBand& band) const { return MinY < band.Bottom && MaxY >= band.Top; }
+  bool Reaches(const TBand& band) const { return band.Reaches(MinY, MaxY); }
 };
 
 // ---- projected vertices ----
@@ -112,11 +112,11 @@ void ProjectVertices(const TRenderer& renderer, const T3DScene& scene, TRasterWo
   }
 }
 
-// Projects every vertex of the element into the thread's working storage.
-TScreenBox ProjectElement(const TRenderer& renderer, const T3DScene& scene, TRasterWork& work, TBand& band,
+// Projects every vertex of the element into a thread's working storage.
+TScreenBox ProjectElement(const TRenderer& renderer, const T3DScene& scene, TRasterWork& work, TElementWork& thread,
                           const TElement& element) {
   TScreenBox box;
-  TProjectedVertex* p = band.Work.Projected;
+  TProjectedVertex* p = thread.Projected;
   for (int32_t k = 0; k < element.VertexCount; ++k) {
     p[k].Screen = ProjectedVertex(renderer, scene, work, element.VertexIndexes[k]);
     box.Add(p[k].Screen, k);
@@ -556,19 +556,29 @@ void TRenderer::Render(const T3DScene& scene) {
   StartProjections(scene, work);
   FillBackgroundRow(*this, work);
   int32_t threads = 1;
-  const int32_t bands = BandCount(threads);
+  const int32_t bands = BandCount(scene, threads);
   if (bands == 1) {
-    TBand band{0, ViewHeight, work.Elements[0], work.SpanJobs.data()};
+    TBand band{0, ViewHeight, work.Elements[0], work.SpanJobs.data(), nullptr};
     return DrawBand(scene, band);
   }
+  // Every vertex is projected, then the rows of every element found, each
+  // thread a share, before any band draws.
   const size_t vertices = work.ScreenFrame.size();
   auto project = [&](int k, int) {
     ProjectVertices(*this, scene, work, Share(vertices, k, bands), Share(vertices, k + 1, bands));
   };
   work.Pool.Run(bands, threads, project);
+  auto findRows = [&](int k, int thread) {
+    for (int64_t i = Share(scene.ElementCount, k, bands); i < Share(scene.ElementCount, k + 1, bands); ++i) {
+      const TScreenBox box = ProjectElement(*this, scene, work, work.Elements[thread], *scene.Elements[i]);
+      work.ElementRows[i] = {box.MinY, box.MaxY};
+    }
+  };
+  work.Pool.Run(bands, threads, findRows);
   auto draw = [&](int k, int thread) {
     const int64_t top = Share(ViewHeight, k, bands);
-    TBand band{top, Share(ViewHeight, k + 1, bands), work.Elements[thread], work.SpanJobs.data() + top};
+    TBand band{top, Share(ViewHeight, k + 1, bands), work.Elements[thread], work.SpanJobs.data() + top,
+               work.ElementRows.data()};
     DrawBand(scene, band);
   };
   work.Pool.Run(bands, threads, draw);
@@ -576,7 +586,7 @@ void TRenderer::Render(const T3DScene& scene) {
 
 void TRenderer::SetWideSpans(bool on) { RasterWork->WideSpans = on && WideSpansSupported(); }
 
-int32_t TRenderer::BandCount(int32_t& threads) {
+int32_t TRenderer::BandCount(const T3DScene& scene, int32_t& threads) {
   TRasterWork& work = *RasterWork;
   const int64_t fit = std::min<int64_t>(ViewHeight / MinBandRows, int64_t{ViewWidth} * ViewHeight / MinBandPixels);
   const int32_t wanted = static_cast<int32_t>(std::clamp<int64_t>(fit, 1, work.Threads));
@@ -586,7 +596,9 @@ int32_t TRenderer::BandCount(int32_t& threads) {
   const size_t ready = static_cast<size_t>(work.Pool.Reserve(wanted));
   try {
     if (work.Elements.size() < ready) work.Elements.resize(ready);
+    work.ElementRows.resize(static_cast<size_t>(scene.ElementCount));
   } catch (const std::bad_alloc&) {
+    return 1;
   }
   threads = static_cast<int32_t>(std::min({ready, work.Elements.size(), static_cast<size_t>(wanted)}));
   return static_cast<int32_t>(std::min<int64_t>(fit, threads * BandsPerThread));
@@ -595,18 +607,21 @@ int32_t TRenderer::BandCount(int32_t& threads) {
 void TRenderer::DrawBand(const T3DScene& scene, TBand& band) {
   TRasterWork& work = *RasterWork;
   const int32_t count = scene.ElementCount;
+  auto reaches = [&](int32_t i) { return !band.Rows || band.Reaches(band.Rows[i].First, band.Rows[i].Last); };
   if (RenderMode == rmWired) {
     FillBackgroundBand(*this, work, band);
-    for (int32_t i = 0; i < count; ++i) DrawElementWire(scene, i, band);
+    for (int32_t i = 0; i < count; ++i)
+      if (reaches(i)) DrawElementWire(scene, i, band);
     return;
   }
   StartSolidBand(work, band);
   for (int32_t i = 0; i < count; ++i) {
+    if (!reaches(i)) continue;
     PrefetchElement(scene.Elements, i + PrefetchDistance, count);
     if (scene.Elements[i]->Kind == ekFace) DrawFace(scene, i, band);
   }
   for (int32_t i = 0; i < count; ++i)
-    if (scene.Elements[i]->Kind == ekLine) DrawLine(scene, i, band);
+    if (reaches(i) && scene.Elements[i]->Kind == ekLine) DrawLine(scene, i, band);
   FinishSolidBand(*this, work, band);
 }
 
@@ -614,7 +629,7 @@ void TRenderer::DrawElementWire(const T3DScene& scene, int32_t index, TBand& ban
   const TElement& element = *scene.Elements[index];
   const int32_t n = element.VertexCount;
   const TProjectedVertex* p = band.Work.Projected;
-  const TScreenBox box = ProjectElement(*this, scene, *RasterWork, band, element);
+  const TScreenBox box = ProjectElement(*this, scene, *RasterWork, band.Work, element);
   if (box.Outside(ViewWidth, ViewHeight) || !box.Reaches(band)) return;
   for (int32_t k = 0; k < n; ++k) DrawWireSegment(FrameBuffer, band, WireColor, p[k].Screen, p[(k + 1) % n].Screen);
 }
@@ -624,7 +639,7 @@ void TRenderer::DrawFace(const T3DScene& scene, int32_t index, TBand& band) {
   const int32_t n = element.VertexCount;
   TRasterWork& work = *RasterWork;
   TProjectedVertex* p = band.Work.Projected;
-  const TScreenBox box = ProjectElement(*this, scene, work, band, element);
+  const TScreenBox box = ProjectElement(*this, scene, work, band.Work, element);
   if (box.Outside(ViewWidth, ViewHeight) || !box.Reaches(band)) return;
 
   const TMaterial& material = MaterialOf(scene, element);

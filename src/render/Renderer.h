@@ -101,7 +101,7 @@ public:
 private:
   // Steps of Render (render/Rasterizer.cpp), each drawing only the rows of
   // its band.
-  int32_t BandCount(int32_t& threads);
+  int32_t BandCount(const T3DScene& scene, int32_t& threads);
   void DrawBand(const T3DScene& scene, TBand& band);
   void DrawElementWire(const T3DScene& scene, int32_t index, TBand& band);
   void DrawFace(const T3DScene& scene, int32_t index, TBand& band);
