@@ -212,7 +212,8 @@ BENCHMARK(BM_CapacityScene)
     ->Apply(SizesModesAndThreads)
     ->ArgNames({"w", "h", "mode", "threads"})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MinWarmUpTime(0.5);  // the first frames on new threads fault in their stacks and storage
 BENCHMARK(BM_CapacitySceneOnePixelSpans)
     ->Args({1920, 1080, SolidFlat, 1})
     ->Args({1920, 1080, SolidInterpolated, 1})
