@@ -219,7 +219,12 @@ BENCHMARK(BM_CapacitySceneOnePixelSpans)
     ->Args({1920, 1080, SolidInterpolated, 1})
     ->ArgNames({"w", "h", "mode", "threads"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BundledExample)->Apply(SizesAndModes)->ArgNames({"w", "h", "mode"})->Unit(benchmark::kMillisecond);
+// Real time: a frame's bands run on other threads besides this one.
+BENCHMARK(BM_BundledExample)
+    ->Apply(SizesAndModes)
+    ->ArgNames({"w", "h", "mode"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

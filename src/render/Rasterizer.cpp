@@ -172,6 +172,17 @@ void FillBackgroundBand(TRenderer& renderer, const TRasterWork& work, const TBan
 
 // ---- outlines ----
 
+// The first step i, at least 0, whose minor offset (2 i minorSteps + steps)
+// div (2 steps) reaches `offset`, minorSteps > 0: the ceiling of
+// (2 steps offset - steps) / (2 minorSteps). Far past any step of the
+// segment, it is held within the 64-bit range.
+int64_t FirstStepReaching(int64_t offset, int64_t steps, int64_t minorSteps) {
+  const Int128 numerator = static_cast<Int128>(2) * steps * offset - steps, denominator = 2 * minorSteps;
+  if (numerator <= 0) return 0;
+  const Int128 step = (numerator + denominator - 1) / denominator;
+  return step > INT64_MAX ? INT64_MAX : static_cast<int64_t>(step);
+}
+
 // One-pixel line from A to B by Bresenham's rule: one pixel per step along
 // the major axis, the minor coordinate rounded to the nearest pixel with
 // ties going away from A. A is drawn and B is not, the way the platform's
@@ -199,10 +210,20 @@ void DrawWireSegment(TBitmap24& frame, const TBand& band, TColor color, TScreenP
     first = std::max<int64_t>(0, major0 - (majorHigh - 1));
     last = std::min(steps, major0 - majorLow + 1);
   }
+  // The minor offset after i steps is (2 i minorSteps + steps) div (2 steps);
+  // it never falls as i grows, so the steps whose offset lies within the
+  // drawn range along the minor axis are a range too.
+  const int64_t offsetLow = minorDir > 0 ? minorLow - minor0 : minor0 - (minorHigh - 1);
+  const int64_t offsetHigh = minorDir > 0 ? minorHigh - 1 - minor0 : minor0 - minorLow;
+  if (minorSteps == 0) {
+    if (offsetLow > 0 || offsetHigh < 0) return;
+  } else {
+    first = std::max(first, FirstStepReaching(offsetLow, steps, minorSteps));
+    last = std::min(last, FirstStepReaching(offsetHigh + 1, steps, minorSteps));
+  }
   if (first >= last) return;
 
-  // The minor offset after i steps is (2 i minorSteps + steps) div (2 steps);
-  // `error` carries its remainder.
+  // `error` carries the remainder of the minor offset.
   const Int128 start = static_cast<Int128>(2) * first * minorSteps + steps;
   int64_t minor = static_cast<int64_t>(start / (2 * steps));
   int64_t error = static_cast<int64_t>(start % (2 * steps));
