@@ -1,11 +1,17 @@
 // Frames of the software renderer: the bundled example and a capacity scene
 // of 5000 textured triangles covering the whole frame, in the three drawing
-// modes, next to the floor of clearing the frame buffer and z-buffer.
+// modes, on one thread and on all, next to the floors of clearing the frame
+// buffer and z-buffer and of a memset of both. Capacity frames also count
+// how many memsets of the same buffers, timed in the same run, a frame
+// takes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 #include "import/WaveFrontParser.h"
 #include "render/Viewer.h"
@@ -87,6 +93,11 @@ void BuildCapacityScene(Bench& b, int width, int height) {
     }
 }
 
+// The threads of a frame on all processors, as the renderer takes them.
+int AllThreads() {
+  return static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, TRenderer::MaxThreads));
+}
+
 void RenderFrames(benchmark::State& state, Bench& b) {
   b.SetMode(static_cast<int>(state.range(2)));
   state.SetLabel(ModeName(static_cast<int>(state.range(2))));
@@ -94,6 +105,44 @@ void RenderFrames(benchmark::State& state, Bench& b) {
     b.renderer.Render(*b.scene);
     benchmark::DoNotOptimize(b.renderer.FrameBuffer.Bits());
   }
+}
+
+// The least the buffers of a frame cost: one memset of each, whatever the
+// bytes (the z-buffer's clear value is no repeated byte).
+void MemsetBuffers(TRenderer& r) {
+  std::memset(r.FrameBuffer.Bits(), 0x80, static_cast<size_t>(r.FrameBuffer.Stride()) * r.FrameBuffer.Height());
+  std::memset(r.ZBuffer.data(), 0x7F, r.ZBuffer.size() * sizeof(int64_t));
+  benchmark::ClobberMemory();
+}
+
+// Seconds of the fastest of a few memsets of the renderer's buffers.
+double MemsetSeconds(TRenderer& r) {
+  using Clock = std::chrono::steady_clock;
+  double best = 1e9;
+  for (int k = 0; k < 50; ++k) {
+    const Clock::time_point start = Clock::now();
+    MemsetBuffers(r);
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+// Frames timed one by one, their mean reported next to the memset floor
+// measured just before and after them.
+void RenderFramesAgainstMemset(benchmark::State& state, Bench& b) {
+  using Clock = std::chrono::steady_clock;
+  b.SetMode(static_cast<int>(state.range(2)));
+  b.renderer.SetThreads(static_cast<int32_t>(state.range(3)));
+  state.SetLabel(ModeName(static_cast<int>(state.range(2))));
+  double memset = MemsetSeconds(b.renderer), frames = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    b.renderer.Render(*b.scene);
+    benchmark::DoNotOptimize(b.renderer.FrameBuffer.Bits());
+    frames += std::chrono::duration<double>(Clock::now() - start).count();
+  }
+  memset = std::min(memset, MemsetSeconds(b.renderer));
+  state.counters["memsets"] = frames / static_cast<double>(state.iterations()) / memset;
 }
 
 void BM_ClearBuffers(benchmark::State& state) {
@@ -107,11 +156,16 @@ void BM_ClearBuffers(benchmark::State& state) {
   }
 }
 
+void BM_MemsetBuffers(benchmark::State& state) {
+  Bench b(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) MemsetBuffers(b.renderer);
+}
+
 void BM_CapacityScene(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
   Bench b(width, height);
   BuildCapacityScene(b, width, height);
-  RenderFrames(state, b);
+  RenderFramesAgainstMemset(state, b);
 }
 
 // The same frames with every span filled one pixel at a time, as on a
@@ -121,7 +175,7 @@ void BM_CapacitySceneOnePixelSpans(benchmark::State& state) {
   Bench b(width, height);
   BuildCapacityScene(b, width, height);
   b.renderer.SetWideSpans(false);
-  RenderFrames(state, b);
+  RenderFramesAgainstMemset(state, b);
 }
 
 void BM_BundledExample(benchmark::State& state) {
@@ -135,8 +189,16 @@ void BM_BundledExample(benchmark::State& state) {
   RenderFrames(state, b);
 }
 
+const std::pair<int, int> FrameSizes[] = {{640, 480}, {1280, 720}, {1920, 1080}};
+
 void Sizes(benchmark::internal::Benchmark* bench) {
-  for (auto [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}}) bench->Args({w, h, 0});
+  for (auto [w, h] : FrameSizes) bench->Args({w, h, 0});
+}
+
+void SizesModesAndThreads(benchmark::internal::Benchmark* bench) {
+  for (auto [w, h] : FrameSizes)
+    for (int mode : {SolidFlat, SolidInterpolated, Wired})
+      for (int threads : {1, AllThreads()}) bench->Args({w, h, mode, threads});
 }
 
 void SizesAndModes(benchmark::internal::Benchmark* bench) {
@@ -145,13 +207,24 @@ void SizesAndModes(benchmark::internal::Benchmark* bench) {
 }
 
 BENCHMARK(BM_ClearBuffers)->Apply(Sizes)->ArgNames({"w", "h", ""})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CapacityScene)->Apply(SizesAndModes)->ArgNames({"w", "h", "mode"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemsetBuffers)->Apply(Sizes)->ArgNames({"w", "h", ""})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CapacityScene)
+    ->Apply(SizesModesAndThreads)
+    ->ArgNames({"w", "h", "mode", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinWarmUpTime(0.5);  // the first frames on new threads fault in their stacks and storage
 BENCHMARK(BM_CapacitySceneOnePixelSpans)
-    ->Args({1920, 1080, SolidFlat})
-    ->Args({1920, 1080, SolidInterpolated})
-    ->ArgNames({"w", "h", "mode"})
+    ->Args({1920, 1080, SolidFlat, 1})
+    ->Args({1920, 1080, SolidInterpolated, 1})
+    ->ArgNames({"w", "h", "mode", "threads"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BundledExample)->Apply(SizesAndModes)->ArgNames({"w", "h", "mode"})->Unit(benchmark::kMillisecond);
+// Real time: a frame's bands run on other threads besides this one.
+BENCHMARK(BM_BundledExample)
+    ->Apply(SizesAndModes)
+    ->ArgNames({"w", "h", "mode"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/BandPool.h"
 #include "render/Renderer.h"
 #include "render/SpanFill.h"
 #include "scene/Structure3D.h"
@@ -39,7 +40,8 @@ struct TEdgeChain {
   int32_t Count = 0;
 };
 
-struct TRasterWork {
+// What one thread draws an element with.
+struct TElementWork {
   TProjectedVertex Projected[MaxElementVertices];
   TEdgeChain LeftChain;
   TEdgeChain RightChain;
@@ -47,6 +49,29 @@ struct TRasterWork {
   // of the same flat intensity follow each other.
   uint8_t ShadeTable[256] = {};
   int64_t ShadeTableIntensity = INT64_MIN;  // none yet: no intensity is this low
+};
+
+// The rows from the smallest to the largest y of an element's vertices.
+struct TElementRows {
+  int64_t First, Last;
+};
+
+// Rows Top to Bottom - 1 of the frame, drawn by one thread with its own
+// working storage. Its spans for the wide loop go to SpanJobs[Top] on: a
+// band adds one a line at most. Rows, when not null, holds the rows of
+// every element, so that the band passes over the others at once.
+struct TBand {
+  int64_t Top, Bottom;
+  TElementWork& Work;
+  TSpanJob* SpanJobs;
+  const TElementRows* Rows;
+
+  bool Reaches(int64_t first, int64_t last) const { return first < Bottom && last >= Top; }
+};
+
+struct TRasterWork {
+  // One for each thread a frame may be drawn on; never empty.
+  std::vector<TElementWork> Elements = std::vector<TElementWork>(1);
   // A solid frame clears each row of the frame buffer and z-buffer when it
   // first draws into it (see Rasterizer.cpp). Sized with the viewport.
   std::vector<uint8_t> RowCleared;     // per row, for the frame being drawn
@@ -59,6 +84,12 @@ struct TRasterWork {
   // The spans of the face being drawn that the wide loop fills, one a line
   // at most. Sized with the viewport.
   std::vector<TSpanJob> SpanJobs;
+  // The rows of each element of a frame drawn in several bands.
+  std::vector<TElementRows> ElementRows;
   // Spans are filled eight pixels at a time where the processor can.
   bool WideSpans = WideSpansSupported();
+  // The most threads a frame is drawn on, and the threads beside the
+  // caller's; last, so that its threads end before the storage they use.
+  int32_t Threads = 1;
+  TBandPool Pool;
 };

@@ -61,6 +61,7 @@ struct TScreenBox {
   bool Outside(int32_t width, int32_t height) const {
     return MinX >= width || MaxX < 0 || MinY >= height || MaxY < 0;
   }
+  bool Reaches(const TBand& band) const { return band.Reaches(MinY, MaxY); }
 };
 
 // ---- projected vertices ----
@@ -68,13 +69,16 @@ struct TScreenBox {
 // Faces share their vertices: a frame projects each vertex once, when an
 // element first needs it, and keeps the result for the others.
 
-// Readies the store for a new frame. The store is sized once for the
-// vertex array; where that fails, vertices are projected each time.
+// Readies the store for a new frame. The store is sized for the vertices
+// the scene holds, and keeps its memory while they are fewer; where that
+// fails, vertices are projected each time. Indexes past the store are
+// projected each time too.
 void StartProjections(const T3DScene& scene, TRasterWork& work) {
-  if (work.ScreenFrame.size() != scene.Vertices.size()) {
+  const size_t count = std::min(static_cast<size_t>(std::max(scene.VertexCount, 0)), scene.Vertices.size());
+  if (work.ScreenFrame.size() != count) {
     try {
-      work.Screen.resize(scene.Vertices.size());
-      work.ScreenFrame.assign(scene.Vertices.size(), 0);
+      work.Screen.resize(count);
+      work.ScreenFrame.assign(count, 0);
     } catch (const std::bad_alloc&) {
       work.Screen.clear();
       work.ScreenFrame.clear();
@@ -97,13 +101,25 @@ TScreenPoint ProjectedVertex(const TRenderer& renderer, const T3DScene& scene, T
   return work.Screen[index];
 }
 
-// Projects every vertex of the element into the working storage.
-TScreenBox ProjectElement(const TRenderer& renderer, const T3DScene& scene, TRasterWork& work,
+// Projects vertices first to last of the store. A frame drawn on several
+// threads projects them all before drawing, each thread a share, so that
+// the drawing only reads the store.
+void ProjectVertices(const TRenderer& renderer, const T3DScene& scene, TRasterWork& work, size_t first,
+                     size_t last) {
+  for (size_t i = first; i < last; ++i) {
+    work.Screen[i] = renderer.ProjectVertex(scene.Vertices[i]);
+    work.ScreenFrame[i] = work.Frame;
+  }
+}
+
+// Projects every vertex of the element into a thread's working storage.
+TScreenBox ProjectElement(const TRenderer& renderer, const T3DScene& scene, TRasterWork& work, TElementWork& thread,
                           const TElement& element) {
   TScreenBox box;
+  TProjectedVertex* p = thread.Projected;
   for (int32_t k = 0; k < element.VertexCount; ++k) {
-    work.Projected[k].Screen = ProjectedVertex(renderer, scene, work, element.VertexIndexes[k]);
-    box.Add(work.Projected[k].Screen, k);
+    p[k].Screen = ProjectedVertex(renderer, scene, work, element.VertexIndexes[k]);
+    box.Add(p[k].Screen, k);
   }
   return box;
 }
@@ -124,11 +140,14 @@ void PutPixel(uint8_t* row, int64_t x, int b, int g, int r) {
 // nothing drew into are cleared when the frame ends, so the frame leaves
 // both buffers exactly as a full clear followed by the drawing would.
 
-void StartSolidFrame(const TRenderer& renderer, TRasterWork& work) {
-  std::fill(work.RowCleared.begin(), work.RowCleared.end(), 0);
+void FillBackgroundRow(const TRenderer& renderer, TRasterWork& work) {
   for (size_t x = 0; x < work.BackgroundRow.size(); x += 3)
     PutPixel(work.BackgroundRow.data(), static_cast<int64_t>(x / 3), ColorB(renderer.BackColor),
              ColorG(renderer.BackColor), ColorR(renderer.BackColor));
+}
+
+void StartSolidBand(TRasterWork& work, const TBand& band) {
+  std::fill(work.RowCleared.begin() + band.Top, work.RowCleared.begin() + band.Bottom, 0);
 }
 
 void ClearRow(TRenderer& renderer, TRasterWork& work, int64_t y) {
@@ -142,47 +161,75 @@ inline void ClearRowOnce(TRenderer& renderer, TRasterWork& work, int64_t y) {
   if (!work.RowCleared[y]) ClearRow(renderer, work, y);
 }
 
-void FinishSolidFrame(TRenderer& renderer, TRasterWork& work) {
-  for (int64_t y = 0; y < renderer.ViewHeight; ++y) ClearRowOnce(renderer, work, y);
+void FinishSolidBand(TRenderer& renderer, TRasterWork& work, const TBand& band) {
+  for (int64_t y = band.Top; y < band.Bottom; ++y) ClearRowOnce(renderer, work, y);
+}
+
+void FillBackgroundBand(TRenderer& renderer, const TRasterWork& work, const TBand& band) {
+  for (int64_t y = band.Top; y < band.Bottom; ++y)
+    std::copy(work.BackgroundRow.begin(), work.BackgroundRow.end(), renderer.FrameBuffer.ScanLine(static_cast<int>(y)));
 }
 
 // ---- outlines ----
+
+// The first step i, at least 0, whose minor offset (2 i minorSteps + steps)
+// div (2 steps) reaches `offset`, minorSteps > 0: the ceiling of
+// (2 steps offset - steps) / (2 minorSteps). Far past any step of the
+// segment, it is held within the 64-bit range.
+int64_t FirstStepReaching(int64_t offset, int64_t steps, int64_t minorSteps) {
+  const Int128 numerator = static_cast<Int128>(2) * steps * offset - steps, denominator = 2 * minorSteps;
+  if (numerator <= 0) return 0;
+  const Int128 step = (numerator + denominator - 1) / denominator;
+  return step > INT64_MAX ? INT64_MAX : static_cast<int64_t>(step);
+}
 
 // One-pixel line from A to B by Bresenham's rule: one pixel per step along
 // the major axis, the minor coordinate rounded to the nearest pixel with
 // ties going away from A. A is drawn and B is not, the way the platform's
 // line drawing ends a segment, so a closed outline sets each of its pixels
 // once. Steps outside the buffer are skipped in one go, so a segment to a
-// far vertex costs no more than the buffer is wide.
-void DrawWireSegment(TBitmap24& frame, TColor color, TScreenPoint a, TScreenPoint b) {
+// far vertex costs no more than the buffer is wide. Only the rows of the
+// band are drawn.
+void DrawWireSegment(TBitmap24& frame, const TBand& band, TColor color, TScreenPoint a, TScreenPoint b) {
   const bool xMajor = std::llabs(b.X - a.X) >= std::llabs(b.Y - a.Y);
   const int64_t major0 = xMajor ? a.X : a.Y, minor0 = xMajor ? a.Y : a.X;
   const int64_t majorDelta = xMajor ? b.X - a.X : b.Y - a.Y;
   const int64_t minorDelta = xMajor ? b.Y - a.Y : b.X - a.X;
-  const int64_t majorLimit = xMajor ? frame.Width() : frame.Height();
-  const int64_t minorLimit = xMajor ? frame.Height() : frame.Width();
+  // Coordinates from low to high - 1 along each axis are drawn.
+  const int64_t majorLow = xMajor ? 0 : band.Top, majorHigh = xMajor ? frame.Width() : band.Bottom;
+  const int64_t minorLow = xMajor ? band.Top : 0, minorHigh = xMajor ? band.Bottom : frame.Width();
   const int64_t steps = std::llabs(majorDelta), minorSteps = std::llabs(minorDelta);
   const int64_t majorDir = majorDelta < 0 ? -1 : 1, minorDir = minorDelta < 0 ? -1 : 1;
 
-  // Steps i in [first, last) fall inside the buffer along the major axis.
+  // Steps i in [first, last) fall inside the drawn range along the major axis.
   int64_t first, last;
   if (majorDir > 0) {
-    first = std::max<int64_t>(0, -major0);
-    last = std::min(steps, majorLimit - major0);
+    first = std::max<int64_t>(0, majorLow - major0);
+    last = std::min(steps, majorHigh - major0);
   } else {
-    first = std::max<int64_t>(0, major0 - (majorLimit - 1));
-    last = std::min(steps, major0 + 1);
+    first = std::max<int64_t>(0, major0 - (majorHigh - 1));
+    last = std::min(steps, major0 - majorLow + 1);
+  }
+  // The minor offset after i steps is (2 i minorSteps + steps) div (2 steps);
+  // it never falls as i grows, so the steps whose offset lies within the
+  // drawn range along the minor axis are a range too.
+  const int64_t offsetLow = minorDir > 0 ? minorLow - minor0 : minor0 - (minorHigh - 1);
+  const int64_t offsetHigh = minorDir > 0 ? minorHigh - 1 - minor0 : minor0 - minorLow;
+  if (minorSteps == 0) {
+    if (offsetLow > 0 || offsetHigh < 0) return;
+  } else {
+    first = std::max(first, FirstStepReaching(offsetLow, steps, minorSteps));
+    last = std::min(last, FirstStepReaching(offsetHigh + 1, steps, minorSteps));
   }
   if (first >= last) return;
 
-  // The minor offset after i steps is (2 i minorSteps + steps) div (2 steps);
-  // `error` carries its remainder.
+  // `error` carries the remainder of the minor offset.
   const Int128 start = static_cast<Int128>(2) * first * minorSteps + steps;
   int64_t minor = static_cast<int64_t>(start / (2 * steps));
   int64_t error = static_cast<int64_t>(start % (2 * steps));
   for (int64_t i = first; i < last; ++i) {
     const int64_t along = major0 + majorDir * i, across = minor0 + minorDir * minor;
-    if (across >= 0 && across < minorLimit) {
+    if (across >= minorLow && across < minorHigh) {
       const int64_t x = xMajor ? along : across, y = xMajor ? across : along;
       PutPixel(frame.ScanLine(static_cast<int>(y)), x, ColorB(color), ColorG(color), ColorR(color));
     }
@@ -246,7 +293,7 @@ int64_t RoundFixed(int64_t p) { return (p + 32768) / 65536; }
 
 // The table of the flat intensity; a lookup per channel is cheaper than
 // the product and its clamp.
-const uint8_t* ShadeTable(TRasterWork& work, int64_t intensity) {
+const uint8_t* ShadeTable(TElementWork& work, int64_t intensity) {
   if (work.ShadeTableIntensity != intensity) {
     for (uint32_t k = 0; k < 256; ++k) work.ShadeTable[k] = static_cast<uint8_t>(ShadeChannel(k, intensity));
     work.ShadeTableIntensity = intensity;
@@ -388,8 +435,9 @@ void FillSpan(const TSpan& s, const TFaceStyle& style, uint8_t* row, int64_t* de
 // same. Where the edges cross, the chains trade sides for the rest of the
 // face. Spans for the wide loop are added to the face's list.
 template <bool Textured, bool Interpolated>
-void WalkLines(TRenderer& renderer, TRasterWork& work, const TFaceStyle& style, TEdgeChain*& left,
-               TEdgeChain*& right, int32_t& l, int32_t& r, int64_t y, int64_t next, size_t& wide) {
+void WalkLines(TRenderer& renderer, TRasterWork& work, const TBand& band, const TFaceStyle& style,
+               TEdgeChain*& left, TEdgeChain*& right, int32_t& l, int32_t& r, int64_t y, int64_t next,
+               size_t& wide) {
   TEdgeCursor a(left->Edges[l]), b(right->Edges[r]);
   uint8_t* const frame = renderer.FrameBuffer.Bits();
   const size_t stride = static_cast<size_t>(renderer.FrameBuffer.Stride());
@@ -405,7 +453,7 @@ void WalkLines(TRenderer& renderer, TRasterWork& work, const TFaceStyle& style, 
     ClearRowOnce(renderer, work, y);
     // The span is made where the wide loop will find it; a line adds one
     // at most, so the list has room.
-    TSpanJob& job = work.SpanJobs[wide];
+    TSpanJob& job = band.SpanJobs[wide];
     if (xl < xr && MakeSpan<Textured, Interpolated>(a, b, xl, xr, style.FlatIntensity, width, job.Span)) {
       job.Row = frame + static_cast<size_t>(y) * stride;
       job.Depths = renderer.ZBuffer.data() + y * width;
@@ -423,14 +471,15 @@ void WalkLines(TRenderer& renderer, TRasterWork& work, const TFaceStyle& style, 
 
 // ---- polylines ----
 
+// Draws into the rows Top to Bottom - 1 of the buffer.
 struct TDepthPen {
   TRenderer& Renderer;
   TRasterWork& Work;
-  int64_t Width, Height;
+  int64_t Width, Top, Bottom;
   int R, G, B;
 
   void Try(int64_t x, int64_t y, int64_t depth) const {
-    if (x < 0 || x >= Width || y < 0 || y >= Height) return;
+    if (x < 0 || x >= Width || y < Top || y >= Bottom) return;
     ClearRowOnce(Renderer, Work, y);
     int64_t& stored = Renderer.ZBuffer[y * Width + x];
     if (depth >= stored) return;
@@ -445,7 +494,7 @@ void DepthSegmentAlongY(const TDepthPen& pen, TScreenPoint a, TScreenPoint b) {
   if (b.Y < a.Y) std::swap(a, b);
   const int64_t dy = b.Y - a.Y;
   const int64_t xStep = (b.X - a.X) * 65536 / dy, depthStep = (b.Depth - a.Depth) / dy;
-  const int64_t first = std::max<int64_t>(a.Y, 0), last = std::min<int64_t>(b.Y, pen.Height - 1);
+  const int64_t first = std::max(a.Y, pen.Top), last = std::min(b.Y, pen.Bottom - 1);
   int64_t xf = a.X * 65536 + xStep * (first - a.Y), depth = a.Depth + depthStep * (first - a.Y);
   for (int64_t y = first; y <= last; ++y) {
     // A negative position is a column outside the buffer, as its unsigned
@@ -503,50 +552,116 @@ void PrefetchElement(const std::vector<std::unique_ptr<TElement>>& elements, int
   __builtin_prefetch(&e.VertexCount);
 }
 
+// Rows and pixels below which a band costs more than it saves; the bands
+// a thread takes on average, so that a thread woken late or slowed leaves
+// its share to the others.
+constexpr int64_t MinBandRows = 16;
+constexpr int64_t MinBandPixels = 4096;
+constexpr int64_t BandsPerThread = 4;
+
+// The first of the k-th of `count` even shares of n.
+int64_t Share(int64_t n, int64_t k, int64_t count) { return n * k / count; }
+
 }  // namespace
 
 void TRenderer::Render(const T3DScene& scene) {
   // After a failed SetViewport the buffers are not the size of the view:
   // nothing can be drawn into them.
   const size_t pixels = static_cast<size_t>(FrameBuffer.Width()) * FrameBuffer.Height();
-  const int32_t count = scene.ElementCount;
-  const bool drawable = count > 0 && FrameBuffer.Width() == ViewWidth && FrameBuffer.Height() == ViewHeight &&
-                        ZBuffer.size() == pixels && RasterWork->RowCleared.size() == static_cast<size_t>(ViewHeight) &&
-                        RasterWork->SpanJobs.size() == static_cast<size_t>(ViewHeight);
-  if (!drawable || RenderMode != rmSolid) FrameBuffer.Fill(BackColor);
-  if (!drawable) return;
-  StartProjections(scene, *RasterWork);
-  if (RenderMode == rmWired) {
-    for (int32_t i = 0; i < count; ++i) DrawElementWire(scene, i);
-  } else if (RenderMode == rmSolid) {
-    StartSolidFrame(*this, *RasterWork);
-    for (int32_t i = 0; i < count; ++i) {
-      PrefetchElement(scene.Elements, i + PrefetchDistance, count);
-      if (scene.Elements[i]->Kind == ekFace) DrawFace(scene, i);
-    }
-    for (int32_t i = 0; i < count; ++i)
-      if (scene.Elements[i]->Kind == ekLine) DrawLine(scene, i);
-    FinishSolidFrame(*this, *RasterWork);
+  TRasterWork& work = *RasterWork;
+  const bool drawable = scene.ElementCount > 0 && FrameBuffer.Width() == ViewWidth &&
+                        FrameBuffer.Height() == ViewHeight && ZBuffer.size() == pixels &&
+                        work.RowCleared.size() == static_cast<size_t>(ViewHeight) &&
+                        work.SpanJobs.size() == static_cast<size_t>(ViewHeight);
+  if (!drawable || (RenderMode != rmSolid && RenderMode != rmWired)) return FrameBuffer.Fill(BackColor);
+  StartProjections(scene, work);
+  FillBackgroundRow(*this, work);
+  int32_t threads = 1;
+  const int32_t bands = BandCount(scene, threads);
+  if (bands == 1) {
+    TBand band{0, ViewHeight, work.Elements[0], work.SpanJobs.data(), nullptr};
+    return DrawBand(scene, band);
   }
+  // Every vertex is projected, then the rows of every element found, each
+  // thread a share, before any band draws.
+  const size_t vertices = work.ScreenFrame.size();
+  auto project = [&](int k, int) {
+    ProjectVertices(*this, scene, work, Share(vertices, k, bands), Share(vertices, k + 1, bands));
+  };
+  work.Pool.Run(bands, threads, project);
+  auto findRows = [&](int k, int thread) {
+    for (int64_t i = Share(scene.ElementCount, k, bands); i < Share(scene.ElementCount, k + 1, bands); ++i) {
+      const TScreenBox box = ProjectElement(*this, scene, work, work.Elements[thread], *scene.Elements[i]);
+      work.ElementRows[i] = {box.MinY, box.MaxY};
+    }
+  };
+  work.Pool.Run(bands, threads, findRows);
+  auto draw = [&](int k, int thread) {
+    const int64_t top = Share(ViewHeight, k, bands);
+    TBand band{top, Share(ViewHeight, k + 1, bands), work.Elements[thread], work.SpanJobs.data() + top,
+               work.ElementRows.data()};
+    DrawBand(scene, band);
+  };
+  work.Pool.Run(bands, threads, draw);
 }
 
 void TRenderer::SetWideSpans(bool on) { RasterWork->WideSpans = on && WideSpansSupported(); }
 
-void TRenderer::DrawElementWire(const T3DScene& scene, int32_t index) {
-  const TElement& element = *scene.Elements[index];
-  const int32_t n = element.VertexCount;
-  const TProjectedVertex* p = RasterWork->Projected;
-  if (ProjectElement(*this, scene, *RasterWork, element).Outside(ViewWidth, ViewHeight)) return;
-  for (int32_t k = 0; k < n; ++k) DrawWireSegment(FrameBuffer, WireColor, p[k].Screen, p[(k + 1) % n].Screen);
+int32_t TRenderer::BandCount(const T3DScene& scene, int32_t& threads) {
+  TRasterWork& work = *RasterWork;
+  const int64_t fit = std::min<int64_t>(ViewHeight / MinBandRows, int64_t{ViewWidth} * ViewHeight / MinBandPixels);
+  const int32_t wanted = static_cast<int32_t>(std::clamp<int64_t>(fit, 1, work.Threads));
+  if (wanted == 1) return 1;
+  // Threads and their storage are made once, by the first frame that
+  // needs them; where they cannot be had, fewer threads draw.
+  const size_t ready = static_cast<size_t>(work.Pool.Reserve(wanted));
+  try {
+    if (work.Elements.size() < ready) work.Elements.resize(ready);
+    work.ElementRows.resize(static_cast<size_t>(scene.ElementCount));
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
+  threads = static_cast<int32_t>(std::min({ready, work.Elements.size(), static_cast<size_t>(wanted)}));
+  return static_cast<int32_t>(std::min<int64_t>(fit, threads * BandsPerThread));
 }
 
-void TRenderer::DrawFace(const T3DScene& scene, int32_t index) {
+void TRenderer::DrawBand(const T3DScene& scene, TBand& band) {
+  TRasterWork& work = *RasterWork;
+  const int32_t count = scene.ElementCount;
+  auto reaches = [&](int32_t i) { return !band.Rows || band.Reaches(band.Rows[i].First, band.Rows[i].Last); };
+  if (RenderMode == rmWired) {
+    FillBackgroundBand(*this, work, band);
+    for (int32_t i = 0; i < count; ++i)
+      if (reaches(i)) DrawElementWire(scene, i, band);
+    return;
+  }
+  StartSolidBand(work, band);
+  for (int32_t i = 0; i < count; ++i) {
+    if (!reaches(i)) continue;
+    PrefetchElement(scene.Elements, i + PrefetchDistance, count);
+    if (scene.Elements[i]->Kind == ekFace) DrawFace(scene, i, band);
+  }
+  for (int32_t i = 0; i < count; ++i)
+    if (reaches(i) && scene.Elements[i]->Kind == ekLine) DrawLine(scene, i, band);
+  FinishSolidBand(*this, work, band);
+}
+
+void TRenderer::DrawElementWire(const T3DScene& scene, int32_t index, TBand& band) {
+  const TElement& element = *scene.Elements[index];
+  const int32_t n = element.VertexCount;
+  const TProjectedVertex* p = band.Work.Projected;
+  const TScreenBox box = ProjectElement(*this, scene, *RasterWork, band.Work, element);
+  if (box.Outside(ViewWidth, ViewHeight) || !box.Reaches(band)) return;
+  for (int32_t k = 0; k < n; ++k) DrawWireSegment(FrameBuffer, band, WireColor, p[k].Screen, p[(k + 1) % n].Screen);
+}
+
+void TRenderer::DrawFace(const T3DScene& scene, int32_t index, TBand& band) {
   const TElement& element = *scene.Elements[index];
   const int32_t n = element.VertexCount;
   TRasterWork& work = *RasterWork;
-  TProjectedVertex* p = work.Projected;
-  const TScreenBox box = ProjectElement(*this, scene, work, element);
-  if (box.Outside(ViewWidth, ViewHeight)) return;
+  TProjectedVertex* p = band.Work.Projected;
+  const TScreenBox box = ProjectElement(*this, scene, work, band.Work, element);
+  if (box.Outside(ViewWidth, ViewHeight) || !box.Reaches(band)) return;
 
   const TMaterial& material = MaterialOf(scene, element);
   const TMmapK* texture = TextureOf(material);
@@ -558,7 +673,7 @@ void TRenderer::DrawFace(const T3DScene& scene, int32_t index) {
   // checked one by one.
   const bool flatInRange = style.FlatIntensity >= 0 && style.FlatIntensity < WideIntensityLimit;
   style.Wide = work.WideSpans && (!texture || style.Texels.PowerOfTwo) && (style.Interpolated || flatInRange);
-  if (style.Texture && !style.Interpolated && !style.Wide) style.Shades = ShadeTable(work, style.FlatIntensity);
+  if (style.Texture && !style.Interpolated && !style.Wide) style.Shades = ShadeTable(band.Work, style.FlatIntensity);
   for (int32_t k = 0; k < n; ++k) {
     if (style.Interpolated) p[k].Intensity = Intensity(*this, Entry(scene.Normals, element.NormalIndexes[k]));
     if (style.Texture) {
@@ -568,13 +683,13 @@ void TRenderer::DrawFace(const T3DScene& scene, int32_t index) {
     }
   }
 
-  TEdgeChain* left = &work.LeftChain;
-  TEdgeChain* right = &work.RightChain;
+  TEdgeChain* left = &band.Work.LeftChain;
+  TEdgeChain* right = &band.Work.RightChain;
   BuildChain(*left, p, n, box.Top, box.MaxY, -1);
   BuildChain(*right, p, n, box.Top, box.MaxY, +1);
 
-  // Lines below the buffer draw nothing, so the walk stops at its bottom.
-  const int64_t end = std::min<int64_t>(box.MaxY, ViewHeight);
+  // Lines below the band draw nothing, so the walk stops at its bottom.
+  const int64_t end = std::min(box.MaxY, band.Bottom);
   size_t wide = 0;
   int32_t l = 0, r = 0;
   for (int64_t y = box.MinY; y < end;) {
@@ -586,39 +701,41 @@ void TRenderer::DrawFace(const T3DScene& scene, int32_t index) {
     int64_t next = end;
     if (left->Edges[l].EndY > y) next = std::min(next, left->Edges[l].EndY);
     if (right->Edges[r].EndY > y) next = std::min(next, right->Edges[r].EndY);
-    if (y < 0) {
-      // Lines above the buffer only advance the edges.
-      next = std::min<int64_t>(next, 0);
+    if (y < band.Top) {
+      // Lines above the band only advance the edges, by as much as line
+      // by line steps would.
+      next = std::min(next, band.Top);
       Advance(left->Edges[l], next - y);
       Advance(right->Edges[r], next - y);
       y = next;
       continue;
     }
     if (style.Texture)
-      style.Interpolated ? WalkLines<true, true>(*this, work, style, left, right, l, r, y, next, wide)
-                         : WalkLines<true, false>(*this, work, style, left, right, l, r, y, next, wide);
+      style.Interpolated ? WalkLines<true, true>(*this, work, band, style, left, right, l, r, y, next, wide)
+                         : WalkLines<true, false>(*this, work, band, style, left, right, l, r, y, next, wide);
     else
-      style.Interpolated ? WalkLines<false, true>(*this, work, style, left, right, l, r, y, next, wide)
-                         : WalkLines<false, false>(*this, work, style, left, right, l, r, y, next, wide);
+      style.Interpolated ? WalkLines<false, true>(*this, work, band, style, left, right, l, r, y, next, wide)
+                         : WalkLines<false, false>(*this, work, band, style, left, right, l, r, y, next, wide);
     y = next;
   }
   // The lines of a face are apart, so the spans for the wide loop are
   // filled after the walk, all in one go.
-  FillSpansWide(work.SpanJobs.data(), wide, style);
+  FillSpansWide(band.SpanJobs, wide, style, ViewWidth);
 }
 
-void TRenderer::DrawLine(const T3DScene& scene, int32_t index) {
+void TRenderer::DrawLine(const T3DScene& scene, int32_t index, const TBand& band) {
   const TElement& element = *scene.Elements[index];
   if (element.VertexCount < 2) return;
   const TMaterial& material = MaterialOf(scene, element);
-  const TDepthPen pen{*this, *RasterWork, ViewWidth, ViewHeight, material.Kd.R, material.Kd.G, material.Kd.B};
+  const TDepthPen pen{*this, *RasterWork, ViewWidth, band.Top, band.Bottom, material.Kd.R, material.Kd.G,
+                      material.Kd.B};
   TScreenPoint p0 = ProjectVertex(Entry(scene.Vertices, element.VertexIndexes[0]));
   for (int32_t k = 1; k < element.VertexCount; ++k) {
     const TScreenPoint p1 = ProjectVertex(Entry(scene.Vertices, element.VertexIndexes[k]));
     TScreenBox box;
     box.Add(p0, 0);
     box.Add(p1, 1);
-    if (!box.Outside(ViewWidth, ViewHeight)) DrawDepthSegment(pen, p0, p1);
+    if (!box.Outside(ViewWidth, ViewHeight) && box.Reaches(band)) DrawDepthSegment(pen, p0, p1);
     p0 = p1;
   }
 }

@@ -2,6 +2,9 @@
 // projection every drawing routine shares.
 #include "render/Renderer.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "render/FixedPoint.h"
 #include "render/RasterWork.h"
 
@@ -39,6 +42,7 @@ TRenderer::TRenderer() : RasterWork(std::make_unique<TRasterWork>()) {
   const T3DVector light = Vector(0, 0, 30);
   SetCamera(&camera, &origin);
   SetLight(&light, &origin);
+  SetThreads(static_cast<int32_t>(std::min<unsigned>(std::thread::hardware_concurrency(), MaxThreads)));
 }
 
 TRenderer::~TRenderer() = default;
@@ -74,6 +78,10 @@ bool TRenderer::SetAmbientLevel(double level) { return AcceptLevel(level, Ambien
 bool TRenderer::SetDiffuseLevel(double level) { return AcceptLevel(level, DiffuseLevel, DiffuseFixed); }
 
 bool TRenderer::SetDiffuseModel(uint8_t model) { return StoreIfNew(model, DiffuseModel); }
+
+void TRenderer::SetThreads(int32_t count) { RasterWork->Threads = std::clamp(count, 1, MaxThreads); }
+
+int32_t TRenderer::Threads() const { return RasterWork->Threads; }
 
 bool TRenderer::SetRenderMode(uint8_t mode) { return StoreIfNew(mode, RenderMode); }
 

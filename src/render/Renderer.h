@@ -14,6 +14,7 @@
 
 class T3DScene;
 struct TRasterWork;  // working storage of the rasterizer, render/RasterWork.h
+struct TBand;
 
 constexpr uint8_t dmFlat = 0;
 constexpr uint8_t dmInterpolated = 1;
@@ -43,6 +44,14 @@ public:
   // Whether spans may be filled eight pixels at a time, as they are where
   // the processor can; the pictures are the same either way.
   void SetWideSpans(bool on);
+  // The most threads a frame is drawn on, held within 1 to MaxThreads; at
+  // first the processor's count, at most MaxThreads. A frame is cut into
+  // horizontal bands, one a thread, each drawn with every element in the
+  // order a single thread would draw them, so the picture is the same for
+  // every count. Small frames are drawn on the calling thread alone.
+  static constexpr int32_t MaxThreads = 8;
+  void SetThreads(int32_t count);
+  int32_t Threads() const;
 
   T3DVector ToCameraSpace(const T3DVector& v) const;
   // Screen position and 16.16 depth of a vertex. Held in 64 bits so that
@@ -90,10 +99,13 @@ public:
   uint8_t RenderMode = rmSolid;
 
 private:
-  // Steps of Render (render/Rasterizer.cpp).
-  void DrawElementWire(const T3DScene& scene, int32_t index);
-  void DrawFace(const T3DScene& scene, int32_t index);
-  void DrawLine(const T3DScene& scene, int32_t index);
+  // Steps of Render (render/Rasterizer.cpp), each drawing only the rows of
+  // its band.
+  int32_t BandCount(const T3DScene& scene, int32_t& threads);
+  void DrawBand(const T3DScene& scene, TBand& band);
+  void DrawElementWire(const T3DScene& scene, int32_t index, TBand& band);
+  void DrawFace(const T3DScene& scene, int32_t index, TBand& band);
+  void DrawLine(const T3DScene& scene, int32_t index, const TBand& band);
 
   std::unique_ptr<TRasterWork> RasterWork;
 };

@@ -71,5 +71,7 @@ constexpr int64_t WideIntensityLimit = int64_t(1) << 24;
 
 // Fills spans of one face eight pixels at a time. The face must be
 // untextured or have a texture of power-of-two sides, and the intensity of
-// every pixel of the spans lie within 0 to WideIntensityLimit - 1.
-void FillSpansWide(const TSpanJob* spans, size_t count, const TFaceStyle& style);
+// every pixel of the spans lie within 0 to WideIntensityLimit - 1. Rows are
+// `width` pixels long; no byte of another row is touched, so that other
+// threads may draw there meanwhile.
+void FillSpansWide(const TSpanJob* spans, size_t count, const TFaceStyle& style, int64_t width);

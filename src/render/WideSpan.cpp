@@ -124,8 +124,8 @@ VU3D_AVX2 inline __m256i PackPixels(__m256i colors) {
 }
 
 // Writes the pixels whose bit is set in `drawn`; the others keep their
-// bytes. A bitmap keeps slack past its last row, so the eight pixels may
-// reach beyond it.
+// bytes, which are read and written back, so all eight must lie within the
+// row.
 VU3D_AVX2 inline void PutPixels(uint8_t* pixels, __m256i packed, int drawn) {
   __m128i* lo = reinterpret_cast<__m128i*>(pixels);
   __m128i* hi = reinterpret_cast<__m128i*>(pixels + 16);
@@ -138,8 +138,18 @@ VU3D_AVX2 inline void PutPixels(uint8_t* pixels, __m256i packed, int drawn) {
   _mm_storel_epi64(hi, _mm256_extracti128_si256(packed, 1));
 }
 
+// Writes the pixels whose bit is set in `drawn` one by one and touches no
+// other byte: for the block that reaches past the end of its row, whose
+// next row may be another thread's.
+VU3D_AVX2 inline void PutPixelsApart(uint8_t* pixels, __m256i packed, int drawn) {
+  alignas(32) uint8_t bytes[32];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), packed);
+  for (int k = 0; k < 8; ++k)
+    if (drawn >> k & 1) __builtin_memcpy(pixels + 3 * k, bytes + 3 * k, 3);
+}
+
 template <bool Textured, bool Interpolated>
-VU3D_AVX2 inline void Fill(const TSpan& s, const TSpanConstants& c, uint8_t* row, int64_t* depths) {
+VU3D_AVX2 inline void Fill(const TSpan& s, const TSpanConstants& c, uint8_t* row, int64_t* depths, int64_t width) {
   // Depths are formed modulo 2^64: a lane past the span's end may wrap,
   // but is never drawn, and every lane within it holds the depth the
   // one-pixel loop reaches.
@@ -189,7 +199,10 @@ VU3D_AVX2 inline void Fill(const TSpan& s, const TSpanConstants& c, uint8_t* row
         colors = Shade(Texels(c, u, v), words);
       else if constexpr (Interpolated)
         colors = Shade(c.Color, words);
-      PutPixels(pixels, PackPixels(colors), drawn);
+      if (s.X0 + i + 8 <= width)
+        PutPixels(pixels, PackPixels(colors), drawn);
+      else
+        PutPixelsApart(pixels, PackPixels(colors), drawn);
     }
     depthLo = _mm256_add_epi64(depthLo, depthStep);
     depthHi = _mm256_add_epi64(depthHi, depthStep);
@@ -199,26 +212,29 @@ VU3D_AVX2 inline void Fill(const TSpan& s, const TSpanConstants& c, uint8_t* row
 }
 
 template <bool Textured, bool Interpolated>
-VU3D_AVX2 void FillAll(const TSpanJob* spans, size_t count, const TFaceStyle& style) {
+VU3D_AVX2 void FillAll(const TSpanJob* spans, size_t count, const TFaceStyle& style, int64_t width) {
   const TSpanConstants c = Constants(style);
-  for (size_t k = 0; k < count; ++k) Fill<Textured, Interpolated>(spans[k].Span, c, spans[k].Row, spans[k].Depths);
+  for (size_t k = 0; k < count; ++k)
+    Fill<Textured, Interpolated>(spans[k].Span, c, spans[k].Row, spans[k].Depths, width);
 }
 
 }  // namespace
 
 bool WideSpansSupported() { return __builtin_cpu_supports("avx2"); }
 
-void FillSpansWide(const TSpanJob* spans, size_t count, const TFaceStyle& style) {
+void FillSpansWide(const TSpanJob* spans, size_t count, const TFaceStyle& style, int64_t width) {
   if (style.Texture)
-    style.Interpolated ? FillAll<true, true>(spans, count, style) : FillAll<true, false>(spans, count, style);
+    style.Interpolated ? FillAll<true, true>(spans, count, style, width)
+                       : FillAll<true, false>(spans, count, style, width);
   else
-    style.Interpolated ? FillAll<false, true>(spans, count, style) : FillAll<false, false>(spans, count, style);
+    style.Interpolated ? FillAll<false, true>(spans, count, style, width)
+                       : FillAll<false, false>(spans, count, style, width);
 }
 
 #else
 
 // Elsewhere every span is filled one pixel at a time.
 bool WideSpansSupported() { return false; }
-void FillSpansWide(const TSpanJob*, size_t, const TFaceStyle&) {}
+void FillSpansWide(const TSpanJob*, size_t, const TFaceStyle&, int64_t) {}
 
 #endif

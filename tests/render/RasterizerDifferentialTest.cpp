@@ -2,7 +2,8 @@
 // and z-buffer must agree bit for bit. The scenes mix textured and plain
 // faces of power-of-two and other sizes, flat and interpolated light,
 // faces far past the edges and behind the camera, intensities outside the
-// usual range, overlapping faces at equal depths, and polylines.
+// usual range, overlapping faces at equal depths, and polylines; each drawn
+// on one thread and in bands on several.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -143,18 +144,20 @@ Frame ReferenceFrame(const T3DScene& s, const TRenderer& r) {
 }
 
 // Renders the scene with both span loops, eight pixels at a time where the
-// processor can and one at a time, and compares each frame with the
-// reference's.
+// processor can and one at a time, on one thread and in bands on several,
+// and compares each frame with the reference's.
 testing::AssertionResult MatchesReference(RenderScene& rs) {
   const Frame plain = ReferenceFrame(rs.Scene(), rs.Renderer());
-  for (bool wide : {true, false}) {
-    rs.Renderer().SetWideSpans(wide);
-    rs.Render();
-    const Frame fast = Capture(rs.Scene(), rs.Renderer());
-    const char* loop = wide ? " wide" : " narrow";
-    if (fast.pixels != plain.pixels) return testing::AssertionFailure() << "pixels differ" << loop;
-    if (fast.depths != plain.depths) return testing::AssertionFailure() << "depths differ" << loop;
-  }
+  for (bool wide : {true, false})
+    for (int32_t threads : {1, 2, 3, 8}) {
+      rs.Renderer().SetWideSpans(wide);
+      rs.Renderer().SetThreads(threads);
+      rs.Render();
+      const Frame fast = Capture(rs.Scene(), rs.Renderer());
+      const char* loop = wide ? " wide, " : " narrow, ";
+      if (fast.pixels != plain.pixels) return testing::AssertionFailure() << "pixels differ" << loop << threads;
+      if (fast.depths != plain.depths) return testing::AssertionFailure() << "depths differ" << loop << threads;
+    }
   return testing::AssertionSuccess();
 }
 
