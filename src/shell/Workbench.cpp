@@ -309,7 +309,10 @@ bool TWorkbench::OpenModel(std::string fileName) {
     if (cancelRequested_) {
       Show(TMessageKind::Information, error);
     } else {
-      Show(TMessageKind::Error, "Parse Error: \r\n" + error);
+      // The other formats' reader names the file and its reason in one line
+      // of its own; only the OBJ parser's messages need to be introduced.
+      const bool parser = FormatTable::ModelReader(fileName) != TFormat::AssimpModel;
+      Show(TMessageKind::Error, parser ? "Parse Error: \r\n" + error : error);
       // The box goes away; the log pane keeps the reason in view.
       report_.Add(TLineKind::Error, error);
     }
