@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/FileSystem.h"
+
 namespace cli {
 namespace {
 
@@ -65,8 +67,12 @@ void Session::PrintedReport::PrintMessage(const TMessage& message) {
 }
 
 // The command line reads and writes no configuration.
+// The reader of the formats Assimp takes is this very program, in its
+// hidden reader mode, whatever name it was installed or copied under.
 Session::Session(Printing printing, std::ostream& out, std::ostream& err)
-    : report_(printing, out, err), bench_(report_, Dialogs(), "") {}
+    : report_(printing, out, err), bench_(report_, Dialogs(), "") {
+  if (const std::string self = FileSystem::ExecutablePath(); !self.empty()) bench_.ReaderProgram = self;
+}
 
 TDialogs Session::Dialogs() {
   TDialogs dialogs;

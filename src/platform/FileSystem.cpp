@@ -548,11 +548,15 @@ std::string NativePath(const std::string& name) {
   return out;
 }
 
-std::string ExecutableDir() {
+std::string ExecutablePath() {
   char buf[4096];
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "./";
-  return FileDir(std::string(buf, static_cast<size_t>(n)));
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::string ExecutableDir() {
+  const std::string path = ExecutablePath();
+  return path.empty() ? "./" : FileDir(path);
 }
 
 }  // namespace FileSystem

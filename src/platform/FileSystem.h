@@ -150,6 +150,8 @@ std::string LowerCase(std::string text);
 std::string ChangeFileExt(const std::string& path, const std::string& ext);
 // A name read from a file, with '\' taken as a directory separator.
 std::string NativePath(const std::string& name);
+// The running program's file; empty when the system does not say.
+std::string ExecutablePath();
 // Directory of the running executable, with trailing separator.
 std::string ExecutableDir();
 

@@ -88,6 +88,18 @@ TEST(ModelLoadCli, EveryLoadingCommandTakesAnAssimpModel) {
     EXPECT_TRUE(std::filesystem::exists(dir.File(written))) << written;
 }
 
+// The program reads those models with itself, in its reader mode, under
+// whatever name it was copied to.
+TEST(ModelLoadCli, AProgramCopiedUnderAnotherNameReadsWithItself) {
+  TempDir dir;
+  const std::string model = Quote(assimpmodels::WriteGlb(dir));
+  const std::string copy = dir.File("converter");
+  std::filesystem::copy_file(VU3D_CLI, copy);
+  const auto r = testsupport::RunCommand(Quote(copy) + " convert " + model + " -o " + Quote(dir.File("quad.pdb")));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.File("quad.pdb")));
+}
+
 TEST(ModelLoadCli, ABrokenModelIsOneErrorAndWritesNothing) {
   TempDir dir;
   const std::vector<uint8_t> glb = assimpmodels::Glb();
