@@ -566,10 +566,12 @@ int64_t Share(int64_t n, int64_t k, int64_t count) { return n * k / count; }
 
 void TRenderer::Render(const T3DScene& scene) {
   // After a failed SetViewport the buffers are not the size of the view:
-  // nothing can be drawn into them.
+  // nothing can be drawn into them. A view without pixels (the command
+  // line's, which shows nothing) has nothing to draw either, so no vertex is
+  // projected for it.
   const size_t pixels = static_cast<size_t>(FrameBuffer.Width()) * FrameBuffer.Height();
   TRasterWork& work = *RasterWork;
-  const bool drawable = scene.ElementCount > 0 && FrameBuffer.Width() == ViewWidth &&
+  const bool drawable = scene.ElementCount > 0 && pixels > 0 && FrameBuffer.Width() == ViewWidth &&
                         FrameBuffer.Height() == ViewHeight && ZBuffer.size() == pixels &&
                         work.RowCleared.size() == static_cast<size_t>(ViewHeight) &&
                         work.SpanJobs.size() == static_cast<size_t>(ViewHeight);
