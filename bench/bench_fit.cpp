@@ -7,6 +7,7 @@
 #include <memory>
 #include <numbers>
 
+#include "MeshFixture.h"
 #include "process/MeshToScene.h"
 #include "process/Reduce.h"
 #include "process/SceneFit.h"
@@ -42,29 +43,6 @@ TMesh Hexagons() {
   return mesh;
 }
 
-// A textured unit sphere of 2 × slices × (stacks − 1) triangles.
-TMesh Sphere(int slices, int stacks) {
-  TMesh mesh;
-  for (int j = 0; j <= stacks; ++j)
-    for (int i = 0; i <= slices; ++i) {
-      const double theta = std::numbers::pi * j / stacks, phi = 2 * std::numbers::pi * (i % slices) / slices;
-      mesh.Positions.push_back({std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta), 0});
-      mesh.TexCoords.push_back({double(i) / slices, double(j) / stacks, 0, 0});
-    }
-  const auto triangle = [&](int32_t a, int32_t b, int32_t c) {
-    mesh.AddElement(ekFace, 3, 0);
-    for (const int32_t v : {a, b, c}) mesh.Corners.push_back({v, v});
-  };
-  const auto at = [&](int i, int j) { return j * (slices + 1) + i; };
-  for (int j = 0; j < stacks; ++j)
-    for (int i = 0; i < slices; ++i) {
-      if (j > 0) triangle(at(i, j), at(i + 1, j), at(i + 1, j + 1));
-      if (j + 1 < stacks) triangle(at(i, j), at(i + 1, j + 1), at(i, j + 1));
-    }
-  mesh.IndexCorners();
-  return mesh;
-}
-
 void BM_TriangulateCapacityOfHexagons(benchmark::State& state) {
   const TMesh hexagons = Hexagons();
   for (auto _ : state) {
@@ -77,7 +55,8 @@ void BM_TriangulateCapacityOfHexagons(benchmark::State& state) {
 BENCHMARK(BM_TriangulateCapacityOfHexagons)->Unit(benchmark::kMillisecond);
 
 void BM_ReduceMillionTrianglesTo5000(benchmark::State& state) {
-  const TMesh sphere = Sphere(708, 707);
+  // A textured unit sphere of 2 × slices × (stacks − 1) triangles.
+  const TMesh sphere = meshtest::Sphere(708, 707, 0);
   for (auto _ : state) {
     state.PauseTiming();
     TMesh mesh = Copy(sphere);
@@ -89,7 +68,7 @@ void BM_ReduceMillionTrianglesTo5000(benchmark::State& state) {
 BENCHMARK(BM_ReduceMillionTrianglesTo5000)->Unit(benchmark::kMillisecond);
 
 void BM_Fit20000FacesIntoTheScene(benchmark::State& state) {
-  const TMesh sphere = Sphere(100, 101);
+  const TMesh sphere = meshtest::Sphere(100, 101, 0);
   auto scene = std::make_unique<T3DScene>();
   for (auto _ : state) {
     state.PauseTiming();
