@@ -13,19 +13,55 @@
 #include "process/UnusedEntries.h"
 
 namespace {
+constexpr uint32_t NoVertex = UINT32_MAX;
+
 bool IsTriangle(const TMesh& mesh, int32_t e) { return mesh.Kinds[e] == ekFace && mesh.CornerCounts[e] == 3; }
 
-// Every face corner becomes one simplifier vertex per distinct
-// (position, texture coordinate, normal) triplet.
-struct TVertices {
-  std::vector<TMeshCorner> Corners;     // of each vertex
-  std::vector<float> Positions;         // x, y, z of each vertex
-};
-
+// A part's vertices are its distinct (position, texture coordinate, normal)
+// triplets, numbered as they first appear in its faces, so the simplifier's
+// work follows the part's size and its reads follow the faces. Corners that
+// share a position but differ in their attributes are a seam to it.
 struct TPart {
   int32_t FirstElement = 0;             // its groups are the part's groups
+  std::vector<TMeshCorner> Corners;     // of each vertex
+  std::vector<float> Positions;         // x, y, z of each vertex
   std::vector<uint32_t> Indexes;        // three vertices per triangle
   int64_t Budget = 0;
+};
+
+// The vertices made so far at each position, newest first, for every part.
+// A lookup reads the newest few only: the corners around a position follow
+// each other in the faces, and a position that a great many distinct corners
+// share then costs a duplicate vertex (to the simplifier a seam it may close,
+// or a vertex it keeps) instead of a search through all of them.
+class TVertexIndex {
+public:
+  explicit TVertexIndex(size_t positions) : newest_(positions, NoVertex) { entries_.reserve(positions); }
+
+  uint32_t VertexOf(TPart& part, int32_t p, const TMeshCorner& c, const T3DVector& at) {
+    uint32_t& newest = newest_[c.Position];
+    int looked = 0;
+    for (uint32_t k = newest; k != NoVertex && looked < Searched; k = entries_[k].Next, ++looked)
+      if (entries_[k].Part == p && entries_[k].Corner == c) return entries_[k].Vertex;
+    const uint32_t v = static_cast<uint32_t>(part.Corners.size());
+    part.Corners.push_back(c);
+    part.Positions.insert(part.Positions.end(),
+                          {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)});
+    entries_.push_back({c, p, v, newest});
+    newest = static_cast<uint32_t>(entries_.size() - 1);
+    return v;
+  }
+
+private:
+  static constexpr int Searched = 32;
+  struct TEntry {
+    TMeshCorner Corner;
+    int32_t Part;
+    uint32_t Vertex;
+    uint32_t Next;
+  };
+  std::vector<uint32_t> newest_;
+  std::vector<TEntry> entries_;
 };
 
 // A 64-bit mark of the groups that hold each element, so that parts split
@@ -36,66 +72,29 @@ void MarkGroups(const TMeshGroup& group, uint64_t& node, std::vector<uint64_t>& 
   for (const TMeshGroup& child : group.Children) MarkGroups(child, node, marks);
 }
 
-// The vertex of each corner, numbered as the distinct ones first appear
-// (appended to `distinct`). An open-addressing table of whole triplets:
-// a million faces have three million corners to look up.
-std::vector<uint32_t> DistinctCorners(const std::vector<TMeshCorner>& corners, std::vector<TMeshCorner>& distinct) {
-  size_t size = 16;
-  while (size < 2 * corners.size()) size *= 2;
-  std::vector<uint32_t> table(size, UINT32_MAX);
-  std::vector<uint32_t> remap(corners.size());
-  for (size_t k = 0; k < corners.size(); ++k) {
-    const TMeshCorner& c = corners[k];
-    uint64_t h = (uint64_t(uint32_t(c.Position)) * 0x9E3779B97F4A7C15ull) ^
-                 (uint64_t(uint32_t(c.TexCoord)) * 0xC2B2AE3D27D4EB4Full) ^ (uint64_t(uint32_t(c.Normal)) << 17);
-    size_t slot = (h ^ (h >> 29)) & (size - 1);
-    while (table[slot] != UINT32_MAX && !(distinct[table[slot]] == c)) slot = (slot + 1) & (size - 1);
-    if (table[slot] == UINT32_MAX) {
-      table[slot] = static_cast<uint32_t>(distinct.size());
-      distinct.push_back(c);
-    }
-    remap[k] = table[slot];
-  }
-  return remap;
-}
-
-// The faces' corners, one simplifier vertex per distinct triplet, and the
-// faces split into parts.
-std::vector<TPart> SplitParts(const TMesh& mesh, TVertices& vertices) {
+// The triangles split into parts of one material and one set of groups.
+std::vector<TPart> SplitParts(const TMesh& mesh) {
   std::vector<uint64_t> marks(mesh.ElementCount(), 0);
   uint64_t node = 0;
   MarkGroups(mesh.Groups, node, marks);
-  std::vector<TMeshCorner> corners;
-  std::vector<int32_t> partOfCorner;
   std::map<std::pair<int32_t, uint64_t>, int32_t> partOf;
   std::vector<TPart> parts;
+  TVertexIndex index(mesh.Positions.size());
   std::pair<int32_t, uint64_t> lastKey;
-  int32_t part = 0;
-  corners.reserve(3 * size_t(mesh.ElementCount()));
-  partOfCorner.reserve(3 * size_t(mesh.ElementCount()));
+  int32_t p = 0;
   for (int32_t e = 0; e < mesh.ElementCount(); ++e) {
     if (!IsTriangle(mesh, e)) continue;
     // Faces of one part mostly follow each other.
     const std::pair<int32_t, uint64_t> key{mesh.ElementMaterials[e], marks[e]};
     if (key != lastKey || parts.empty()) {
       const auto [at, added] = partOf.try_emplace(key, static_cast<int32_t>(parts.size()));
-      if (added) parts.push_back({e, {}, 0});
+      if (added) parts.push_back({e, {}, {}, {}, 0});
       lastKey = key;
-      part = at->second;
+      p = at->second;
     }
+    TPart& part = parts[p];
     const TMeshCorner* c = mesh.Corners.data() + mesh.CornerStarts()[e];
-    corners.insert(corners.end(), c, c + 3);
-    partOfCorner.insert(partOfCorner.end(), 3, part);
-  }
-  const std::vector<uint32_t> remap = DistinctCorners(corners, vertices.Corners);
-  for (size_t k = 0; k < corners.size(); ++k) parts[partOfCorner[k]].Indexes.push_back(remap[k]);
-  const size_t unique = vertices.Corners.size();
-  vertices.Positions.resize(unique * 3);
-  for (size_t v = 0; v < unique; ++v) {
-    const T3DVector& p = mesh.Positions[vertices.Corners[v].Position];
-    vertices.Positions[3 * v] = static_cast<float>(p.x);
-    vertices.Positions[3 * v + 1] = static_cast<float>(p.y);
-    vertices.Positions[3 * v + 2] = static_cast<float>(p.z);
+    for (int k = 0; k < 3; ++k) part.Indexes.push_back(index.VertexOf(part, p, c[k], mesh.Positions[c[k].Position]));
   }
   return parts;
 }
@@ -121,51 +120,40 @@ void ShareBudget(std::vector<TPart>& parts, int64_t budget) {
   }
 }
 
-// One part's own vertices, so the simplifier's work follows the part's
-// size rather than the model's.
-struct TLocal {
-  std::vector<uint32_t> Global;
-  std::vector<float> Positions;
-  std::vector<uint32_t> Indexes;
+// The box around x, y, z triples.
+struct TBox {
+  float Low[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+  float High[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+
+  void Add(const std::vector<float>& positions) {
+    for (size_t i = 0; i < positions.size(); ++i) {
+      Low[i % 3] = std::min(Low[i % 3], positions[i]);
+      High[i % 3] = std::max(High[i % 3], positions[i]);
+    }
+  }
+  // Its largest side, the length the simplifier measures its error by.
+  float Extent() const { return std::max({High[0] - Low[0], High[1] - Low[1], High[2] - Low[2], 0.0f}); }
 };
 
-TLocal Localise(const TPart& part, const TVertices& vertices, std::vector<uint32_t>& localOf) {
-  TLocal local;
-  for (const uint32_t v : part.Indexes) {
-    if (localOf[v] == UINT32_MAX) {
-      localOf[v] = static_cast<uint32_t>(local.Global.size());
-      local.Global.push_back(v);
-      local.Positions.insert(local.Positions.end(), &vertices.Positions[3 * v], &vertices.Positions[3 * v + 3]);
-    }
-    local.Indexes.push_back(localOf[v]);
-  }
-  for (const uint32_t v : local.Global) localOf[v] = UINT32_MAX;
-  return local;
-}
-
-// Reduces the part's triangles in place; returns the error relative to the
-// part's extent.
-float SimplifyPart(TLocal& local, size_t target, bool& coarse) {
-  const size_t count = local.Global.size();
-  std::vector<uint32_t> reduced(local.Indexes.size());
+// Reduces the part's triangles to its budget, with their border locked as
+// far as that reaches; returns the error in the model's units.
+float ReducePart(TPart& part, bool& coarse) {
+  const size_t target = static_cast<size_t>(part.Budget) * 3, count = part.Positions.size() / 3;
+  std::vector<uint32_t> reduced(part.Indexes.size());
   float error = 0;
-  reduced.resize(meshopt_simplify(reduced.data(), local.Indexes.data(), local.Indexes.size(), local.Positions.data(),
+  reduced.resize(meshopt_simplify(reduced.data(), part.Indexes.data(), part.Indexes.size(), part.Positions.data(),
                                   count, 3 * sizeof(float), target, FLT_MAX, meshopt_SimplifyLockBorder, &error));
   if (reduced.size() > target) {
     float coarseError = 0;
     std::vector<uint32_t> finished(reduced.size());
-    finished.resize(meshopt_simplifySloppy(finished.data(), reduced.data(), reduced.size(), local.Positions.data(),
+    finished.resize(meshopt_simplifySloppy(finished.data(), reduced.data(), reduced.size(), part.Positions.data(),
                                            count, 3 * sizeof(float), target, FLT_MAX, &coarseError));
     reduced = std::move(finished);
     error += coarseError;
     coarse = true;
   }
-  local.Indexes = std::move(reduced);
-  return error;
-}
-
-float Scale(const std::vector<float>& positions) {
-  return meshopt_simplifyScale(positions.data(), positions.size() / 3, 3 * sizeof(float));
+  part.Indexes = std::move(reduced);
+  return error * meshopt_simplifyScale(part.Positions.data(), count, 3 * sizeof(float));
 }
 }  // namespace
 
@@ -182,25 +170,23 @@ TReduction ReduceFaces(TMesh& mesh, int64_t budget, const std::function<bool()>&
   TReduction result;
   result.FacesBefore = std::count(mesh.Kinds.begin(), mesh.Kinds.end(), ekFace);
   result.Triangulation = TriangulateFaces(mesh);
-  TVertices vertices;
-  std::vector<TPart> parts = SplitParts(mesh, vertices);
+  std::vector<TPart> parts = SplitParts(mesh);
   int64_t kept = 0;
   for (int32_t e = 0; e < mesh.ElementCount(); ++e) kept += !IsTriangle(mesh, e);
   ShareBudget(parts, budget - kept);
-  const float modelScale = Scale(vertices.Positions);
-  std::vector<uint32_t> localOf(vertices.Corners.size(), UINT32_MAX);
+  TBox box;
+  for (const TPart& part : parts) box.Add(part.Positions);
+  const float modelScale = box.Extent();
   TMeshElementList list;
   std::vector<std::pair<int32_t, int32_t>> partElements;  // first element, end
-  for (const TPart& part : parts) {
+  for (TPart& part : parts) {
     if (keepGoing && !keepGoing()) throw ECancelled("Load cancelled.");
-    TLocal local = Localise(part, vertices, localOf);
-    const float error = SimplifyPart(local, static_cast<size_t>(part.Budget) * 3, result.Coarse);
-    if (modelScale > 0) result.Error = std::max<double>(result.Error, error * Scale(local.Positions) / modelScale);
+    const float error = ReducePart(part, result.Coarse);
+    if (modelScale > 0) result.Error = std::max<double>(result.Error, error / modelScale);
     const int32_t first = static_cast<int32_t>(list.Kinds.size());
-    for (size_t k = 0; k < local.Indexes.size(); k += 3) {
-      const TMeshCorner three[] = {vertices.Corners[local.Global[local.Indexes[k]]],
-                                   vertices.Corners[local.Global[local.Indexes[k + 1]]],
-                                   vertices.Corners[local.Global[local.Indexes[k + 2]]]};
+    for (size_t k = 0; k < part.Indexes.size(); k += 3) {
+      const TMeshCorner three[] = {part.Corners[part.Indexes[k]], part.Corners[part.Indexes[k + 1]],
+                                   part.Corners[part.Indexes[k + 2]]};
       list.Add(ekFace, mesh.ElementMaterials[part.FirstElement], three, 3);
     }
     partElements.push_back({first, static_cast<int32_t>(list.Kinds.size())});

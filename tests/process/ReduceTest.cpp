@@ -114,6 +114,21 @@ TEST(ReduceFaces, CoarseSimplificationFinishesABudgetBelowTheBorder) {
   EXPECT_EQ(mesh.IndexError(), "");
 }
 
+// Bad input where every corner sits at one position with a texture
+// coordinate of its own: the reduction ends promptly with a valid mesh.
+TEST(ReduceFaces, CornersAllAtOnePositionEndPromptly) {
+  TMesh mesh;
+  mesh.Positions = {P(0, 0)};
+  for (int32_t t = 0; t < 60000; ++t) {
+    AddFace(mesh, {{0, 3 * t}, {0, 3 * t + 1}, {0, 3 * t + 2}});
+    for (int k = 0; k < 3; ++k) mesh.TexCoords.push_back(P(t, k));
+  }
+  mesh.IndexCorners();
+  ReduceFaces(mesh, 100);
+  EXPECT_LE(mesh.ElementCount(), 100);
+  EXPECT_EQ(mesh.IndexError(), "");
+}
+
 // Over the vertex capacity: the grid fits, its four corners and its area
 // are kept, and the warning gives the figures.
 TEST(FitMeshToScene, GridOverTheVertexCapacityFitsWithItsCorners) {
