@@ -383,6 +383,68 @@ TEST_F(MainWindow, ClosingWhileALoadIsRunningWaitsForTheLoad) {
   EXPECT_TRUE(std::filesystem::exists(ConfigFile()));
 }
 
+namespace {
+
+// Three grids of 150 × 150 quads, each of its own material: over the
+// scene's capacity, so the load reduces them part by part.
+void WriteModelToReduce(const TempDir& dir) {
+  std::string text;
+  constexpr int n = 151;
+  for (int m = 0; m < 3; ++m) {
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i < n; ++i)
+        text += "v " + std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(m) + "\n";
+    text += "usemtl part" + std::to_string(m) + "\n";
+    for (int j = 0; j + 1 < n; ++j)
+      for (int i = 0; i + 1 < n; ++i) {
+        const int a = m * n * n + j * n + i + 1;
+        text += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + n + 1) + " " +
+                std::to_string(a + n) + "\n";
+      }
+  }
+  testsupport::WriteText(dir.File("large.obj"), text);
+}
+
+}  // namespace
+
+// Cancel, clicked as soon as the busy bar shows, stops the reduction: the
+// load ends with its message and an empty scene, as any failed load, and
+// the window takes input and loads again.
+TEST_F(MainWindow, CancelStopsALongReduction) {
+  WriteTexturedModel(Dir);
+  WriteModelToReduce(Dir);
+  Open(Dir.File("model.obj"));
+  Prompts.Messages.clear();
+  bool clicked = false;
+  QTimer whenBusy;
+  QObject::connect(&whenBusy, &QTimer::timeout, [&] {
+    if (clicked || !Form->BTCancelLoad->isVisible()) return;
+    EXPECT_EQ(Form->ProgressBar->maximum(), 0) << "the busy bar";
+    clicked = true;
+    QTest::mouseClick(Form->BTCancelLoad, Qt::LeftButton);
+  });
+  whenBusy.start(0);
+  Open(Dir.File("large.obj"));
+  whenBusy.stop();
+
+  ASSERT_TRUE(clicked) << "the load never showed its busy bar";
+  ASSERT_EQ(Prompts.Messages.size(), 1u);
+  EXPECT_EQ(Prompts.Messages[0], (TMessage{TMessageKind::Information, "Load cancelled."}));
+  EXPECT_FALSE(Form->MemoReport->toPlainText().contains("reduced from"));
+  EXPECT_EQ(Form->Bench().Scene().ElementCount, 0);
+  EXPECT_EQ(Form->LBLFileName->text(), "none");
+  EXPECT_EQ(Form->LBLparsestate->text(), "Ready");
+  EXPECT_FALSE(Form->BTCancelLoad->isVisible());
+  EXPECT_GT(Form->ProgressBar->maximum(), 0);
+
+  Form->BTcmdRotate->setChecked(false);
+  QTest::mouseClick(Form->BTcmdRotate, Qt::LeftButton);
+  EXPECT_TRUE(Form->BTcmdRotate->isChecked()) << "a click after the load";
+  Open(Dir.File("model.obj"));
+  EXPECT_EQ(Form->LBLFileName->text().toStdString(), Dir.File("model.obj"));
+  EXPECT_EQ(Form->Bench().Scene().ElementCount, 3);
+}
+
 TEST_F(MainWindow, ARecentFileReopensThroughTheImport) {
   WriteTexturedModel(Dir);
   Open(Dir.File("model.obj"));

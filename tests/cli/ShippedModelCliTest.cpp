@@ -33,7 +33,8 @@ TDecoded Decode(const std::string& path) {
   EXPECT_TRUE(StreamDecoder::DecodeFile(path, ".pdb", text, error)) << error;
   TDecoded decoded;
   std::istringstream lines(text.str());
-  const std::regex count("  (\\w[\\w ]*): (\\d+)"), face("    face \\d+: vertices \\d+ \\d+ \\d+, .* material (\\d+),.*"),
+  const std::regex count("  (\\w[\\w ]*): (\\d+)"),
+      face("    face \\d+: vertices \\d+ \\d+ \\d+, .* material (\\d+),.*"),
       texture("      double-density bitmap: (\\d+ x \\d+),.*");
   std::smatch m;
   for (std::string line; std::getline(lines, line);) {
