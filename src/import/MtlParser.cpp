@@ -88,8 +88,7 @@ void TMtlParser::ParseStatement() {
 }
 
 // On the tolerant reading the name is the rest of the line; a line without
-// one takes the next token as the exact reading does, and without a name
-// token either it starts a material of no name, as some exporters write.
+// one takes the next token as the exact reading does.
 void TMtlParser::NewMaterial() {
   if (std::string name = tolerant_ ? LineName(TakeLine(false)) : std::string(); !name.empty()) {
     Scene->AddMaterial(name);
@@ -97,7 +96,6 @@ void TMtlParser::NewMaterial() {
     return;
   }
   NextToken();
-  if (TokenType != tkName && tolerant_) return Scene->AddMaterial(std::string());
   if (TokenType != tkName) Fail("Invalid Material name at line: ", ReadPosition());
   Scene->AddMaterial(std::string(TokenText()));
   NextToken();
