@@ -363,21 +363,24 @@ constexpr unsigned NoMesh = ~0u;
 
 bool Drawable(const aiMesh* mesh) { return mesh && mesh->mNumVertices > 0 && mesh->mNumFaces > 0; }
 
-void RenumberMeshes(aiNode& node, const std::vector<unsigned>& newIndex) {
+// A tree deeper than a model may hold (or a loop) is refused when the scene
+// is converted; here it is only not followed.
+void RenumberMeshes(aiNode& node, const std::vector<unsigned>& newIndex, int depth) {
+  if (depth > MaxGroupDepth) return;
   unsigned kept = 0;
-  for (unsigned i = 0; i < node.mNumMeshes; ++i)
+  for (unsigned i = 0; i < node.mNumMeshes && node.mMeshes; ++i)
     if (node.mMeshes[i] < newIndex.size() && newIndex[node.mMeshes[i]] != NoMesh)
       node.mMeshes[kept++] = newIndex[node.mMeshes[i]];
   node.mNumMeshes = kept;
-  for (unsigned i = 0; i < node.mNumChildren; ++i)
-    if (node.mChildren[i]) RenumberMeshes(*node.mChildren[i], newIndex);
+  for (unsigned i = 0; i < node.mNumChildren && node.mChildren; ++i)
+    if (node.mChildren[i]) RenumberMeshes(*node.mChildren[i], newIndex, depth + 1);
 }
 
 void DropUndrawn(aiScene& scene) {
   DropAll(scene.mLights, scene.mNumLights);
   DropAll(scene.mCameras, scene.mNumCameras);
   DropAll(scene.mAnimations, scene.mNumAnimations);
-  if (std::all_of(scene.mMeshes, scene.mMeshes + scene.mNumMeshes, Drawable)) return;
+  if (!scene.mMeshes || std::all_of(scene.mMeshes, scene.mMeshes + scene.mNumMeshes, Drawable)) return;
   std::vector<unsigned> newIndex(scene.mNumMeshes, NoMesh);
   unsigned kept = 0;
   for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
@@ -389,7 +392,7 @@ void DropUndrawn(aiScene& scene) {
     }
   }
   scene.mNumMeshes = kept;
-  if (scene.mRootNode) RenumberMeshes(*scene.mRootNode, newIndex);
+  if (scene.mRootNode) RenumberMeshes(*scene.mRootNode, newIndex, 0);
 }
 
 const aiScene* Import(Assimp::Importer& importer, const std::string& path) {
