@@ -241,9 +241,11 @@ void PrintSummary(const std::vector<TEntry>& entries, const std::map<std::string
     if (s->second.written && s->second.missing == 0) ++counts["textures"];
     if (!s->second.written) ++counts[entry.kind];
   }
-  for (const auto& [folder, counts] : folders) {
-    const auto count = [&counts](const char* key) { return counts.count(key) ? counts.at(key) : 0; };
-    std::cout << folder << ": " << count("files") << " files, " << count("pdb") << " reach .pdb ("
+  for (const auto& folder : folders) {
+    const auto count = [&folder](const char* key) {
+      return folder.second.count(key) ? folder.second.at(key) : 0;
+    };
+    std::cout << folder.first << ": " << count("files") << " files, " << count("pdb") << " reach .pdb ("
               << count("textures") << " with all their textures); refused: " << count("real") << " real, "
               << count("broken") << " broken, " << count("faceless") << " faceless\n";
   }
