@@ -251,14 +251,17 @@ void PrintSummary(const std::vector<TEntry>& entries, const std::map<std::string
   }
 }
 
-// Under the sanitizers every step is several times slower: the first model
-// of each folder stands for the folder there.
+// Under the sanitizers every step is several times slower, and the reader
+// runs without its address-space limit, which files made to exhaust memory
+// meet: there the first model of each folder that reaches .pdb stands for
+// the folder.
 std::vector<const TEntry*> ChosenEntries(const TManifest& manifest) {
   const bool sanitized = !IsolatedReader::LimitsAddressSpace();
   std::vector<const TEntry*> chosen;
   std::set<std::string> folders;
   for (const TEntry& entry : manifest.entries)
-    if (!sanitized || folders.insert(FolderOf(entry.name)).second) chosen.push_back(&entry);
+    if (!sanitized || (entry.outcome.starts_with("pdb") && folders.insert(FolderOf(entry.name)).second))
+      chosen.push_back(&entry);
   return chosen;
 }
 
