@@ -175,7 +175,9 @@ void RunBatch(const std::vector<const TEntry*>& batch, std::map<std::string, TSe
       expectedFiles.insert(pdb);
     }
   }
-  // A refused input leaves nothing behind, not even a partial file.
+  // A refused input fails the command and leaves nothing behind, not even a
+  // partial file.
+  EXPECT_EQ(result.status, expectedFiles.size() == batch.size() ? 0 : 1);
   for (const auto& item : fs::directory_iterator(out.Path()))
     EXPECT_TRUE(expectedFiles.count(item.path().string())) << "left behind: " << item.path();
 }
