@@ -6,7 +6,9 @@
 #include <limits>
 #include <new>
 
+#include <assimp/DefaultIOSystem.h>
 #include <assimp/Importer.hpp>
+#include <assimp/MemoryIOWrapper.h>
 #include <assimp/config.h>
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
@@ -17,6 +19,7 @@
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/ImageFile.h"
+#include "platform/TextFile.h"
 
 namespace AssimpReader {
 
@@ -311,19 +314,120 @@ std::string ReadError(const std::string& path, const std::string& reason) {
   return "cannot read " + path + ": " + OneLine(reason);
 }
 
+namespace {
+
+// Assimp reads its text formats as bytes; a model saved as UTF-16 is handed
+// over as UTF-8 instead. Every other file the model names (buffers, textures,
+// parts) is opened from disk as before, beside the model.
+class TUtf8ModelIO : public Assimp::DefaultIOSystem {
+public:
+  TUtf8ModelIO(std::string path, std::string text) : path_(std::move(path)), text_(std::move(text)) {}
+
+  Assimp::IOStream* Open(const char* file, const char* mode) override {
+    if (path_ != file && !ComparePaths(path_.c_str(), file)) return DefaultIOSystem::Open(file, mode);
+    return new Assimp::MemoryIOStream(reinterpret_cast<const uint8_t*>(text_.data()), text_.size());
+  }
+
+private:
+  const std::string path_;
+  const std::string text_;
+};
+
+// Text with a UTF-16 mark and no NUL, as UTF-8; false for any other file.
+// Binary formats may start with the two bytes of a mark by chance, but their
+// zero bytes then read as NUL characters.
+bool Utf16Text(const std::string& path, std::string& text, bool& bigEndian) {
+  uint8_t mark[2] = {};
+  FileSystem::TInputFile file;
+  if (!file.Open(path, nullptr) || !file.Read(mark, sizeof mark, nullptr)) return false;
+  const TextFile::TEncoding encoding = TextFile::FindEncoding(mark, sizeof mark);
+  bigEndian = encoding == TextFile::TEncoding::Utf16BE;
+  std::vector<uint8_t> bytes;
+  if ((!bigEndian && encoding != TextFile::TEncoding::Utf16LE) || !FileSystem::ReadFile(path, bytes)) return false;
+  text = TextFile::Utf16ToUtf8(bytes.data(), bytes.size(), bigEndian);
+  return text.find('\0') == std::string::npos;
+}
+
+// What the converter never reads goes before the scene is checked, so that a
+// light without a node or a mesh without faces does not cost the faces of
+// the rest.
+template <class T>
+void DropAll(T**& items, unsigned& count) {
+  for (unsigned i = 0; i < count; ++i) delete items[i];
+  delete[] items;
+  items = nullptr;
+  count = 0;
+}
+
+constexpr unsigned NoMesh = ~0u;
+
+bool Drawable(const aiMesh* mesh) { return mesh && mesh->mNumVertices > 0 && mesh->mNumFaces > 0; }
+
+// A tree deeper than a model may hold (or a loop) is refused when the scene
+// is converted; here it is only not followed.
+void RenumberMeshes(aiNode& node, const std::vector<unsigned>& newIndex, int depth) {
+  if (depth > MaxGroupDepth) return;
+  unsigned kept = 0;
+  for (unsigned i = 0; i < node.mNumMeshes && node.mMeshes; ++i)
+    if (node.mMeshes[i] < newIndex.size() && newIndex[node.mMeshes[i]] != NoMesh)
+      node.mMeshes[kept++] = newIndex[node.mMeshes[i]];
+  node.mNumMeshes = kept;
+  for (unsigned i = 0; i < node.mNumChildren && node.mChildren; ++i)
+    if (node.mChildren[i]) RenumberMeshes(*node.mChildren[i], newIndex, depth + 1);
+}
+
+void DropUndrawn(aiScene& scene) {
+  DropAll(scene.mLights, scene.mNumLights);
+  DropAll(scene.mCameras, scene.mNumCameras);
+  DropAll(scene.mAnimations, scene.mNumAnimations);
+  if (!scene.mMeshes || std::all_of(scene.mMeshes, scene.mMeshes + scene.mNumMeshes, Drawable)) return;
+  std::vector<unsigned> newIndex(scene.mNumMeshes, NoMesh);
+  unsigned kept = 0;
+  for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
+    if (Drawable(scene.mMeshes[i])) {
+      newIndex[i] = kept;
+      scene.mMeshes[kept++] = scene.mMeshes[i];
+    } else {
+      delete scene.mMeshes[i];
+    }
+  }
+  scene.mNumMeshes = kept;
+  if (scene.mRootNode) RenumberMeshes(*scene.mRootNode, newIndex, 0);
+}
+
+const aiScene* Import(Assimp::Importer& importer, const std::string& path) {
+  const aiScene* scene = importer.ReadFile(path, 0);
+  if (!scene) return nullptr;
+  // The importer made the scene and hands it over for its steps to change.
+  DropUndrawn(const_cast<aiScene&>(*scene));
+  if (scene->mNumMeshes == 0) return scene;
+  // Triangulation is left to the export step, so that polygons of every
+  // format are treated alike.
+  if (!importer.ApplyPostProcessing(aiProcess_ValidateDataStructure)) return nullptr;
+  return importer.ApplyPostProcessing(aiProcess_JoinIdenticalVertices);
+}
+
+}  // namespace
+
 bool ReadFile(const std::string& path, const TImportOptions& options, TMeshRead& read, std::string& error) {
   Assimp::Importer importer;
   importer.SetPropertyBool(AI_CONFIG_IMPORT_NO_SKELETON_MESHES, true);
   // Coordinates stay as written, as in an OBJ file: no turn to another up axis.
   importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
-  // Triangulation is left to the export step, so that polygons of every
-  // format are treated alike.
-  const aiScene* scene = importer.ReadFile(path, aiProcess_JoinIdenticalVertices | aiProcess_ValidateDataStructure);
+  std::string text;
+  bool bigEndian = false;
+  const bool utf16 = Utf16Text(path, text, bigEndian);
+  if (utf16) importer.SetIOHandler(new TUtf8ModelIO(path, std::move(text)));
+  const aiScene* scene = Import(importer, path);
   std::string reason;
-  if (!scene)
+  if (!scene) {
     reason = importer.GetErrorString();
-  else if (ConvertScene(*scene, FileSystem::FileDir(path), options, read, reason))
+  } else if (ConvertScene(*scene, FileSystem::FileDir(path), options, read, reason)) {
+    if (utf16)
+      read.Warnings.push_back(std::string("text in UTF-16 ") + (bigEndian ? "big" : "little") +
+                              "-endian read as UTF-8");
     return true;
+  }
   error = ReadError(path, reason.empty() ? "the reader gave no reason" : reason);
   return false;
 }

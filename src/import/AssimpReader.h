@@ -32,7 +32,9 @@ bool ConvertScene(const aiScene& scene, const std::string& folder, const TImport
                   std::string& reason);
 
 // Imports a file in this process. False with a one-line `error` naming the
-// file and the reason; Assimp's log stays silent.
+// file and the reason; Assimp's log stays silent. A text model saved as
+// UTF-16 is read as UTF-8, with a warning; lights, cameras, animations and
+// meshes without faces are dropped before Assimp checks the scene.
 bool ReadFile(const std::string& path, const TImportOptions& options, TMeshRead& read, std::string& error);
 
 // The file that an external texture named `name` in a model of `folder`

@@ -40,7 +40,8 @@ void ExpectNear(const T3DVector& a, const T3DVector& b) {
 
 // ---- files ----
 
-void ExpectTexturedQuad(const TMeshRead& read, const std::string& textureName) {
+void ExpectTexturedQuad(const TMeshRead& read, const std::string& textureName,
+                        const std::vector<std::string>& warnings = {}) {
   const TMesh& m = read.Mesh;
   ASSERT_EQ(m.ElementCount(), 2);
   EXPECT_EQ(m.CornerCounts, (std::vector<int32_t>{3, 3}));
@@ -58,7 +59,7 @@ void ExpectTexturedQuad(const TMeshRead& read, const std::string& textureName) {
   EXPECT_EQ(*paint.MapKd.Bitmap, assimpmodels::Texture());
   EXPECT_EQ(paint.MapKd.Width, 2);
   EXPECT_EQ(paint.MapKd.Height, 3);
-  EXPECT_TRUE(read.Warnings.empty());
+  EXPECT_EQ(read.Warnings, warnings);
 }
 
 TEST(AssimpFile, GltfWithBufferAndPngTexture) {
@@ -222,6 +223,12 @@ const TBrokenCase BrokenCases[] = {
     {"missing file", [](const TempDir&) {}, "absent.glb", ""},
     {"lines of text as STL", [](const TempDir& d) { WriteText(d.File("bad.stl"), "solid x\nfacet nonsense\n"); },
      "bad.stl", ""},
+    {"points only",
+     [](const TempDir& d) {
+       WriteText(d.File("points.ply"), "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\n"
+                                       "property float z\nend_header\n0 0 0\n1 1 1\n");
+     },
+     "points.ply", "no faces"},
 };
 
 TEST(AssimpFile, BrokenFilesGiveOneLineNamingTheFileAndWhy) {
@@ -238,6 +245,70 @@ TEST(AssimpFile, BrokenFilesGiveOneLineNamingTheFileAndWhy) {
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_NE(error.find(c.reasonMentions), std::string::npos) << error;
     EXPECT_EQ(read.Mesh.ElementCount(), 0);
+  }
+}
+
+std::vector<uint8_t> Utf16(const std::string& text, bool bigEndian) {
+  std::vector<uint8_t> bytes = bigEndian ? std::vector<uint8_t>{0xFE, 0xFF} : std::vector<uint8_t>{0xFF, 0xFE};
+  for (const char c : text) {
+    const std::initializer_list<uint8_t> unit = {static_cast<uint8_t>(bigEndian ? 0 : c),
+                                                 static_cast<uint8_t>(bigEndian ? c : 0)};
+    bytes.insert(bytes.end(), unit);
+  }
+  return bytes;
+}
+
+// Text saved as UTF-16, as some editors and exporters save XML: read as the
+// same text in UTF-8, with the buffer and the texture it names still found
+// beside it.
+TEST(AssimpFile, Utf16TextIsReadAsUtf8WithTheFilesBesideIt) {
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+    TempDir dir;
+    const std::string gltf = assimpmodels::WriteGltf(dir);
+    WriteBytes(gltf, Utf16(testsupport::ReadText(gltf), bigEndian));
+    ExpectTexturedQuad(Read(gltf), "tex.png",
+                       {std::string("text in UTF-16 ") + (bigEndian ? "big" : "little") + "-endian read as UTF-8"});
+  }
+}
+
+// Binary bytes that happen to start as a mark hold NULs as UTF-16 and are
+// handed over as they are.
+TEST(AssimpFile, BinaryFileStartingLikeAUtf16MarkStaysBinary) {
+  std::vector<uint8_t> stl = BinaryStl();
+  stl[0] = 0xFF;
+  stl[1] = 0xFE;
+  TempDir dir;
+  WriteBytes(dir.File("marked.stl"), stl);
+  const TMeshRead read = Read(dir.File("marked.stl"));
+  EXPECT_EQ(read.Mesh.ElementCount(), 1);
+  EXPECT_TRUE(read.Warnings.empty());
+}
+
+// Files of real exporters: UTF-16 COLLADA, and parts Assimp's own check of
+// the scene refused although nothing is drawn from them (an empty solid, a
+// light and a camera without nodes), before or after what is drawn.
+TEST(AssimpFile, WhatIsNotDrawnCostsNothingOfTheRest) {
+  struct TCase {
+    std::string file;
+    int32_t elements;
+    std::vector<std::string> warnings;
+  };
+  TempDir dir;
+  const std::vector<uint8_t> triangle = AsciiStl();
+  WriteText(dir.File("empty_first.stl"), "solid none\nendsolid none\n" + std::string(triangle.begin(), triangle.end()));
+  const std::string fixtures = std::string(VU3D_FIXTURES) + "/import/assimp/";
+  const TCase cases[] = {
+      {fixtures + "cube_UTF16LE.dae", 6, {"text in UTF-16 little-endian read as UTF-8"}},
+      {fixtures + "triangle_with_empty_solid.stl", 1, {}},
+      {dir.File("empty_first.stl"), 1, {}},
+      {fixtures + "camera.ogex", 12, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const TMeshRead read = Read(c.file);
+    EXPECT_EQ(read.Mesh.ElementCount(), c.elements);
+    EXPECT_EQ(read.Warnings, c.warnings);
   }
 }
 
