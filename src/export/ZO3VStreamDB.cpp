@@ -17,6 +17,7 @@
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/MessagePump.h"
+#include "scene/MaterialColour.h"
 #include "scene/ObjectView.h"
 #include "scene/Structure3D.h"
 
@@ -289,6 +290,8 @@ bool TQV3DStreamDB::ConvertScene(const T3DScene& scene, const TQVConvInfo& info,
   const TObjectView object = fit ? ViewOf(fit->Mesh) : ViewOf(scene);
   if ((!fit && !CheckIndexes()) || !CheckTextureRows(object)) return false;
   if (object.TexCoordsAboveOne) Report->Add(TLineKind::Warning, "Warning: Found some Vt > 1 (texture interpolant).");
+  if (const std::string warning = NoColourWarning(object); !warning.empty())
+    Report->Add(TLineKind::Warning, "Warning: " + warning);
   try {
     TTextureBytes textures;
     DataStream.Clear();
