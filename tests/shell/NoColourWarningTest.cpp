@@ -128,6 +128,42 @@ TEST_F(WorkbenchTest, AnExportOfColouredMaterialsDoesNotWarn) {
   EXPECT_THAT(ColourWarnings(report), testing::IsEmpty());
 }
 
+// An object file names its materials by number and keeps no Kd, only the
+// colour the handheld shows: a pack names the black ones that some face
+// uses, file by file.
+TEST_F(WorkbenchTest, APackNamesTheBlackMaterialsOfEachObjectFile) {
+  const auto exportQ3D = [&](const std::string& model, const std::string& q3d) {
+    Load(model);
+    window.Export = [&](const TExportDialogSetup&, TQVConvInfo& info) {
+      info.FileName = dir.File(q3d);
+      return true;
+    };
+    ASSERT_TRUE(W().ExportStream(TStreamTarget::Q3D));
+  };
+  exportQ3D(WriteBareModel(dir), "bare.q3d");
+  testsupport::WriteText(dir.File("m.mtl"), "newmtl spare\nnewmtl ink\nKd 0 0 0\nnewmtl red\nKd 1 0 0\n");
+  testsupport::WriteText(dir.File("m.obj"), "mtllib m.mtl\n" + Triangle + "usemtl ink\nf 1 2 3\nusemtl red\nf 3 2 1\n");
+  exportQ3D(dir.File("m.obj"), "chosen.q3d");
+  exportQ3D(WriteTwoMaterialModel(), "coloured.q3d");
+
+  const auto pack = [&](const Lines& files) {
+    W().PackList().DeleteAllFiles([](const TMessage&) { return TModalResult::Yes; });
+    W().PackList().AddFiles(files);
+    window.Pack = [&](const TPackDialogSetup&, TPackFields& fields) {
+      fields.FileName = dir.File("pack.bin");
+      return true;
+    };
+    EXPECT_TRUE(W().PackObjects(TPackTarget::Binary));
+    return ColourWarnings(report);
+  };
+  const std::string bare = dir.File("bare.q3d"), chosen = dir.File("chosen.q3d");
+  EXPECT_THAT(pack({bare, dir.File("coloured.q3d"), chosen}),
+              testing::ElementsAre(std::pair(TLineKind::Warning,
+                                             "Warning: Materials of colour 0 0 0 and no texture, drawn black: "
+                                             "material 1 of \"" + bare + "\"; material 1 of \"" + chosen + "\".")));
+  EXPECT_THAT(pack({dir.File("coloured.q3d")}), testing::IsEmpty());
+}
+
 // A packed scene keeps the colour channels alone and names its materials by
 // number: the black ones are named so, the coloured ones not at all.
 TEST_F(WorkbenchTest, APackedSceneNamesItsBlackMaterialsByNumber) {
