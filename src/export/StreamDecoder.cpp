@@ -156,11 +156,12 @@ struct Counts {
 
 std::string Material(Reader& in, Counts& counts, const std::string& what) {
   const uint16_t word = in.Word(what);
-  if (word == 0xFFFF) return Signed(word);
-  if (word >= counts.materials)
-    throw Malformed(what + " " + std::to_string(word) + " is outside the " + std::to_string(counts.materials) +
-                    " stored materials");
-  counts.used[word] = true;
+  if (word != 0xFFFF) {
+    if (word >= counts.materials)
+      throw Malformed(what + " " + std::to_string(word) + " is outside the " + std::to_string(counts.materials) +
+                      " stored materials");
+    counts.used[word] = true;
+  }
   return Signed(word);
 }
 

@@ -15,8 +15,8 @@ bool LacksColour(const TMaterial& material);
 // "Material \"a\" has no colour (no Kd) and no texture: drawn black." for
 // the materials that lack a colour and cover some face or polyline, in
 // material order; empty when there is none. Material 0, "default", is left
-// out: the stream stores no entry for it, and the handheld draws it in a
-// colour of its own.
+// out: the stream stores no entry for it and names it -1, which leaves its
+// colour to the handheld.
 std::string NoColourWarning(const T3DScene& scene);
 // The same for the object an export writes.
 std::string NoColourWarning(const TObjectView& object);
