@@ -26,8 +26,8 @@ TFrmPDBOptions::TFrmPDBOptions(UserPrompts& prompts, QWidget* parent) : QDialog(
   EditType->setMaxLength(4);
 
   FormLayout::Bevel(this, {8, 156, 400, 124});
-  CBOptimize = Place<QCheckBox>(this, {20, 164, 200, 20}, "Size optimization");
-  Place<QLabel>(this, {224, 166, 110, 20}, "Largest texture side:");
+  CBOptimize = Place<QCheckBox>(this, {20, 164, 170, 20}, "Size optimization");
+  Place<QLabel>(this, {196, 166, 136, 20}, "Largest texture side:");
   SEMaxTexture = Place<QSpinBox>(this, {336, 162, 60, 24});
   SEMaxTexture->setRange(0, MaxTextureSide);
   SEMaxTexture->setSpecialValueText("any");

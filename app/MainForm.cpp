@@ -288,6 +288,7 @@ void TMainForm::BuildFileMenu() {
   MN_File = menuBar()->addMenu("File");
   MN_OpenFile = MN_File->addMenu("Open ...");
   MN_OpenObjFile = AddItem(MN_OpenFile, "OBJ file");
+  MN_OpenObjFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   MN_RecentFiles = MN_File->addMenu("Recent files");
   MN_File->addSeparator();
   MN_SaveCopyP3DFile = AddItem(MN_File, "Save as P3D optimized binary file");
@@ -315,6 +316,7 @@ void TMainForm::BuildSceneMenu() {
   MN_FitView = AddItem(MN_Scene, "Fit view");
   MN_FitView->setShortcut(QKeySequence(Qt::Key_F));
   MN_PalmColours = AddItem(MN_Scene, "Palm colours", true);
+  MN_PalmColours->setShortcut(QKeySequence(Qt::Key_P));
   MN_Scene->addSeparator();
   MN_ClearScene = AddItem(MN_Scene, "Clear");
   MN_Scene->addSeparator();

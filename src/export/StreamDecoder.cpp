@@ -148,17 +148,22 @@ uint16_t VertexIndex(Reader& in, uint16_t vertices, const std::string& what) {
   return index;
 }
 
-std::string Material(Reader& in, uint16_t materials, const std::string& what) {
-  const uint16_t word = in.Word(what);
-  if (word != 0xFFFF && word >= materials)
-    throw Malformed(what + " " + std::to_string(word) + " is outside the " + std::to_string(materials) +
-                    " stored materials");
-  return Signed(word);
-}
-
 struct Counts {
   uint16_t vertices = 0, materials = 0;
+  // The stored materials some face or segment names.
+  std::vector<bool> used;
 };
+
+std::string Material(Reader& in, Counts& counts, const std::string& what) {
+  const uint16_t word = in.Word(what);
+  if (word != 0xFFFF) {
+    if (word >= counts.materials)
+      throw Malformed(what + " " + std::to_string(word) + " is outside the " + std::to_string(counts.materials) +
+                      " stored materials");
+    counts.used[word] = true;
+  }
+  return Signed(word);
+}
 
 // The material count comes after the faces and segments that use it, so
 // the reader looks ahead for it.
@@ -172,7 +177,7 @@ uint16_t MaterialCountAhead(Reader& in, size_t segmentsAt) {
   return materials;
 }
 
-void DecodeFaces(Reader& in, const Counts& counts, std::ostream& out) {
+void DecodeFaces(Reader& in, Counts& counts, std::ostream& out) {
   const uint16_t faces = in.Word("face count");
   out << "  Faces: " << faces << '\n';
   for (uint16_t f = 0; f < faces; ++f) {
@@ -186,18 +191,18 @@ void DecodeFaces(Reader& in, const Counts& counts, std::ostream& out) {
       line << ", " << list;
       for (int i = 0; i < 3; ++i) line << ' ' << in.Word(face + " " + list);
     }
-    line << ", material " << Material(in, counts.materials, face + " material") << ", normal (";
+    line << ", material " << Material(in, counts, face + " material") << ", normal (";
     for (int i = 0; i < 3; ++i) line << (i ? ", " : "") << NumberFormat::FormatGeneral(in.Double(face + " normal"), '.');
     out << line.str() << ")\n";
   }
 }
 
-void DecodeSegments(Reader& in, const Counts& counts, std::ostream& out) {
+void DecodeSegments(Reader& in, Counts& counts, std::ostream& out) {
   const uint16_t segments = in.Word("segment count");
   out << "  Segments: " << segments << '\n';
   for (uint16_t s = 0; s < segments; ++s) {
     const std::string segment = "segment " + std::to_string(s);
-    const std::string material = Material(in, counts.materials, segment + " material");
+    const std::string material = Material(in, counts, segment + " material");
     if (in.Word(segment + " reserved word") != 0) throw Malformed(segment + " has a reserved word other than 0");
     const uint16_t a = VertexIndex(in, counts.vertices, segment + " vertex index");
     const uint16_t b = VertexIndex(in, counts.vertices, segment + " vertex index");
@@ -237,7 +242,7 @@ void DecodeBitmap(Reader& in, uint32_t size, const std::string& what, std::ostre
   if (in.Position() != start + size) throw Malformed(what + " bitmap size mismatch");
 }
 
-void DecodeMaterials(Reader& in, std::ostream& out) {
+void DecodeMaterials(Reader& in, const Counts& counts, int object, TBlackMaterials* black, std::ostream& out) {
   const uint16_t materials = in.Word("material count");
   out << "  Materials: " << materials << '\n';
   for (uint16_t m = 0; m < materials; ++m) {
@@ -247,6 +252,7 @@ void DecodeMaterials(Reader& in, std::ostream& out) {
       if (in.Byte(material + " colour marker") != 0) throw Malformed(material + " colour marker is not 0");
       const int r = in.Byte(material + " red"), g = in.Byte(material + " green"), b = in.Byte(material + " blue");
       out << "    " << material << ": colour " << r << " " << g << " " << b << '\n';
+      if (black && r == 0 && g == 0 && b == 0 && counts.used[m]) black->emplace_back(object, m);
       continue;
     }
     if (kind != 1) throw Malformed(material + " has kind " + std::to_string(kind) + ", neither colour nor texture");
@@ -267,7 +273,7 @@ uint16_t DecodeArray(Reader& in, const std::string& label, size_t entrySize, std
   return count;
 }
 
-void DecodeObject(Reader& in, int number, std::ostream& out) {
+void DecodeObject(Reader& in, int number, TBlackMaterials* black, std::ostream& out) {
   const std::string name = in.CString("object name");
   const uint32_t bodySize = in.Long("body size");
   const size_t bodyStart = in.Position();
@@ -283,20 +289,21 @@ void DecodeObject(Reader& in, int number, std::ostream& out) {
   const size_t facesAt = in.Position();
   in.Skip(size_t{in.Word("face count")} * 44, "faces");
   counts.materials = MaterialCountAhead(in, in.Position());
+  counts.used.assign(counts.materials, false);
   in.Seek(facesAt);
   DecodeFaces(in, counts, out);
   DecodeSegments(in, counts, out);
-  DecodeMaterials(in, out);
+  DecodeMaterials(in, counts, number, black, out);
   if (in.Position() - bodyStart != bodySize)
     throw Malformed("body size " + std::to_string(bodySize) + " but the object holds " +
                     std::to_string(in.Position() - bodyStart) + " bytes");
 }
 
-void DecodeStream(Reader& in, std::ostream& out) {
+void DecodeStream(Reader& in, TBlackMaterials* black, std::ostream& out) {
   if (in.Text(4, "stream signature") != "ZO3V") throw Malformed("the stream does not start with \"ZO3V\"");
   const uint16_t objects = in.Word("object count");
   out << "Stream: ZO3V, " << objects << " object" << (objects == 1 ? "" : "s") << '\n';
-  for (int i = 0; i < objects; ++i) DecodeObject(in, i, out);
+  for (int i = 0; i < objects; ++i) DecodeObject(in, i, black, out);
 }
 
 void ExpectEnd(const Reader& in) {
@@ -387,22 +394,23 @@ std::vector<uint8_t> DecodeDatabase(Reader& in, std::ostream& out) {
 
 // Runs one file kind on its bytes; false with the reason when they break
 // the layout.
-bool DecodeSource(const std::string& extension, Source& source, std::ostream& out, std::string& error) {
+bool DecodeSource(const std::string& extension, Source& source, std::ostream& out, std::string& error,
+                  TBlackMaterials* black) {
   try {
     Reader file(source);
     if (extension == ".q3d") {
-      DecodeObject(file, 0, out);
+      DecodeObject(file, 0, black, out);
       ExpectEnd(file);
       return true;
     }
     if (extension == ".pdb") {
       MemorySource joined(DecodeDatabase(file, out));
       Reader payload(joined);
-      DecodeStream(payload, out);
+      DecodeStream(payload, black, out);
       ExpectEnd(payload);
       return true;
     }
-    DecodeStream(file, out);
+    DecodeStream(file, black, out);
     ExpectEnd(file);
     return true;
   } catch (const Malformed& e) {
@@ -415,10 +423,11 @@ bool DecodeSource(const std::string& extension, Source& source, std::ostream& ou
 
 bool Decode(const std::string& extension, std::vector<uint8_t> bytes, std::ostream& out, std::string& error) {
   MemorySource source(std::move(bytes));
-  return DecodeSource(extension, source, out, error);
+  return DecodeSource(extension, source, out, error, nullptr);
 }
 
-bool DecodeFile(const std::string& path, const std::string& extension, std::ostream& out, std::string& error) {
+bool DecodeFile(const std::string& path, const std::string& extension, std::ostream& out, std::string& error,
+                TBlackMaterials* black) {
   error = "Cannot read " + path;
   // Only a regular file is opened: a pipe or a device could block or never end.
   const int64_t size = FileSystem::FileSize(path);
@@ -426,7 +435,7 @@ bool DecodeFile(const std::string& path, const std::string& extension, std::ostr
   FileSource source(path, static_cast<size_t>(size));
   if (!source.IsOpen()) return false;
   error.clear();
-  return DecodeSource(extension, source, out, error);
+  return DecodeSource(extension, source, out, error, black);
 }
 
 }  // namespace StreamDecoder

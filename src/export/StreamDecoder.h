@@ -5,9 +5,15 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace StreamDecoder {
+
+// The stored materials the handheld draws black, as (object, material)
+// numbers from 0 in the file's order: colour entries of black that some
+// face or segment names.
+using TBlackMaterials = std::vector<std::pair<int, int>>;
 
 // `extension` in lower case: ".pdb" reads the database and then the stream
 // it carries, ".q3d" one object, anything else a "ZO3V" stream. False with
@@ -17,7 +23,9 @@ bool Decode(const std::string& extension, std::vector<uint8_t> bytes, std::ostre
 // Decode of a file read as it is decoded: what is skipped, such as pixel
 // rows, is never held in memory, and a database larger than its record
 // count can address is refused before its records are read. False with
-// "Cannot read" when the file cannot be opened.
-bool DecodeFile(const std::string& path, const std::string& extension, std::ostream& out, std::string& error);
+// "Cannot read" when the file cannot be opened. Given `black`, the black
+// materials are added to it.
+bool DecodeFile(const std::string& path, const std::string& extension, std::ostream& out, std::string& error,
+                TBlackMaterials* black = nullptr);
 
 }  // namespace StreamDecoder

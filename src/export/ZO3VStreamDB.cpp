@@ -17,6 +17,7 @@
 #include "platform/Exception.h"
 #include "platform/FileSystem.h"
 #include "platform/MessagePump.h"
+#include "scene/MaterialColour.h"
 #include "scene/ObjectView.h"
 #include "scene/Structure3D.h"
 
@@ -289,6 +290,8 @@ bool TQV3DStreamDB::ConvertScene(const T3DScene& scene, const TQVConvInfo& info,
   const TObjectView object = fit ? ViewOf(fit->Mesh) : ViewOf(scene);
   if ((!fit && !CheckIndexes()) || !CheckTextureRows(object)) return false;
   if (object.TexCoordsAboveOne) Report->Add(TLineKind::Warning, "Warning: Found some Vt > 1 (texture interpolant).");
+  if (const std::string warning = NoColourWarning(object); !warning.empty())
+    Report->Add(TLineKind::Warning, "Warning: " + warning);
   try {
     TTextureBytes textures;
     DataStream.Clear();
@@ -603,6 +606,17 @@ void TQV3DStreamDB::StartPack(::Report& report) {
   report.Clear();
 }
 
+namespace {
+
+// "materials 1, 2 of "b.q3d"": the black materials of one object file.
+std::string BlackMaterialsOf(const std::string& path, const StreamDecoder::TBlackMaterials& black) {
+  std::string text = black.size() == 1 ? "material " : "materials ";
+  for (size_t i = 0; i < black.size(); ++i) text += (i ? ", " : "") + std::to_string(black[i].second);
+  return text + " of " + Quoted(path);
+}
+
+}  // namespace
+
 // Each file is decoded as an object before it is read, and a database pack
 // stops before the file that would take it past its record count, so
 // nothing is read that could not be packed.
@@ -615,9 +629,11 @@ bool TQV3DStreamDB::PackFiles(const std::vector<std::string>& files, bool palm) 
   WriteSignature(DataStream, QVStreamSignature);
   WriteWord(DataStream, static_cast<int32_t>(files.size()));
   std::vector<uint8_t> bytes;
+  std::string black;
   for (const std::string& path : files) {
     Add("Packing file: " + path);
-    if (!IsObjectFile(path) ||
+    StreamDecoder::TBlackMaterials blackOfFile;
+    if (!IsObjectFile(path, blackOfFile) ||
         (palm && !FitsDatabase(static_cast<int64_t>(DataStream.Size()) + FileSystem::FileSize(path)))) {
       DataStream.Clear();
       return false;
@@ -628,16 +644,21 @@ bool TQV3DStreamDB::PackFiles(const std::vector<std::string>& files, bool palm) 
       throw EFileError(ErrorMessage);
     }
     DataStream.Write(bytes.data(), bytes.size());
+    if (!blackOfFile.empty()) black += (black.empty() ? "" : "; ") + BlackMaterialsOf(path, blackOfFile);
   }
+  // An object file keeps neither the names of its materials nor whether
+  // their colour was stated, only what the handheld will show.
+  if (!black.empty())
+    Report->Add(TLineKind::Warning, "Warning: Materials of colour 0 0 0 and no texture, drawn black: " + black + ".");
   return true;
 }
 
 // A file that cannot be opened is left to the read that follows, which
 // names it as before.
-bool TQV3DStreamDB::IsObjectFile(const std::string& path) {
+bool TQV3DStreamDB::IsObjectFile(const std::string& path, StreamDecoder::TBlackMaterials& black) {
   std::ostream discard(nullptr);
   std::string why;
-  if (StreamDecoder::DecodeFile(path, ".q3d", discard, why) || !FileSystem::FileExists(path)) return true;
+  if (StreamDecoder::DecodeFile(path, ".q3d", discard, why, &black) || !FileSystem::FileExists(path)) return true;
   Fail("Processus aborted: " + Quoted(path) + " is not a 3D object: " + why + ".");
   return false;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "export/QVdefinitions.h"
+#include "export/StreamDecoder.h"
 #include "platform/Bitmap24.h"
 #include "platform/ByteStream.h"
 #include "platform/Report.h"
@@ -128,6 +129,7 @@ private:
 
   void StartPack(::Report& report);
   bool PackFiles(const std::vector<std::string>& files, bool palm);
-  bool IsObjectFile(const std::string& path);
+  // Adds the materials the handheld draws black to `black`.
+  bool IsObjectFile(const std::string& path, StreamDecoder::TBlackMaterials& black);
   bool FitsDatabase(int64_t size);
 };

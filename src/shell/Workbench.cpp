@@ -18,6 +18,7 @@
 #include "process/VertexOptimizer.h"
 #include "render/Renderer.h"
 #include "render/Viewer.h"
+#include "scene/MaterialColour.h"
 #include "scene/Structure3D.h"
 #include "shell/ElementList.h"
 #include "shell/FormatTable.h"
@@ -57,6 +58,12 @@ void ReportMissingTextures(const T3DScene& scene, const TTextureLoader& textures
                                          m.Name + "\") not loaded: " + textures.Reason(map->FileName) + ".");
     }
   }
+}
+
+// Said after the missing textures, which are often why.
+void ReportUncolouredMaterials(const T3DScene& scene, Report& report) {
+  if (const std::string warning = NoColourWarning(scene); !warning.empty())
+    report.Add(TLineKind::Warning, "WARNING: " + warning);
 }
 
 // The pack dialog's fields as the exporter's settings; the binary file has
@@ -301,6 +308,7 @@ bool TWorkbench::OpenModel(std::string fileName) {
     if (scene_->HasTexCoordsBelowZero()) report_.Add(TLineKind::Warning, "WARNING: Some Vt are < 0.");
     if (scene_->HasTexCoordsAboveOne()) report_.Add(TLineKind::Warning, "WARNING: Some Vt are > 1.");
     ReportMissingTextures(*scene_, LoadedTextures(), report_);
+    ReportUncolouredMaterials(*scene_, report_);
     if (OnModelShown) OnModelShown();
   } else {
     scene_->Clear();
@@ -434,6 +442,7 @@ bool TWorkbench::LoadPacked(const std::string& fileName) {
     ShowLoadedScene(fileName);
     report_.Add("Parsing file complete.");
     ReportMissingTextures(*scene_, LoadedTextures(), report_);
+    ReportUncolouredMaterials(*scene_, report_);
     if (OnModelShown) OnModelShown();
   } else {
     scene_->Clear();

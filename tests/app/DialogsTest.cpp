@@ -1,14 +1,22 @@
 // The secondary windows on their own: what they show and what they store.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolBar>
 
+#include "FormAbout.h"
+#include "FormExportJava.h"
+#include "FormInfos.h"
 #include "FormOBJOptionsIn.h"
 #include "FormPDBoptions.h"
 #include "FormPackAsPDB.h"
@@ -183,4 +191,50 @@ TEST(MessageBoxes, TheIconFollowsTheKind) {
   for (const auto& [kind, icon] : cases) EXPECT_EQ(MessageLookOf(kind).Icon, icon) << static_cast<int>(kind);
   EXPECT_STREQ(MessageLookOf(TMessageKind::Question).Caption, "Confirm");
   EXPECT_STREQ(MessageLookOf(TMessageKind::Error).Caption, "Error");
+}
+
+namespace {
+
+// The room a control leaves its caption: a label its contents, a check box
+// or radio button what its indicator leaves, a push button its width.
+int CaptionRoom(QWidget& widget) {
+  if (qobject_cast<QLabel*>(&widget) || qobject_cast<QPushButton*>(&widget)) return widget.contentsRect().width();
+  QStyleOptionButton option;
+  option.initFrom(&widget);
+  const auto element = qobject_cast<QRadioButton*>(&widget) ? QStyle::SE_RadioButtonContents
+                                                             : QStyle::SE_CheckBoxContents;
+  return widget.style()->subElementRect(element, &option, &widget).width();
+}
+
+// The captions of a dialog laid out at fixed places that their controls
+// cut short, each with the width it needs and the width it has.
+std::string CutCaptions(QDialog& dialog) {
+  dialog.ensurePolished();
+  std::string cut;
+  for (QWidget* widget : dialog.findChildren<QWidget*>()) {
+    if (widget->parentWidget()->layout()) continue;
+    const auto* label = qobject_cast<QLabel*>(widget);
+    const auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (!label && !button) continue;
+    const QString text = label ? label->text() : button->text();
+    const int needed = widget->fontMetrics().horizontalAdvance(text), room = CaptionRoom(*widget);
+    if (needed > room)
+      cut += "\"" + text.toStdString() + "\" " + std::to_string(needed) + " > " + std::to_string(room) + "; ";
+  }
+  return cut;
+}
+
+}  // namespace
+
+TEST(Dialogs, NoCaptionIsCutShort) {
+  TestPrompts prompts;
+  TPackList files;
+  TFormOBJOptionsIn import;
+  TFrmPDBOptions pdb(prompts);
+  TFrmPackDB pack(files, prompts);
+  TdlgExportJava java;
+  TFormAbout about;
+  TFormInfos infos;
+  for (QDialog* dialog : std::initializer_list<QDialog*>{&import, &pdb, &pack, &java, &about, &infos})
+    EXPECT_EQ(CutCaptions(*dialog), "") << dialog->windowTitle().toStdString();
 }

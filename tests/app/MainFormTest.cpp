@@ -125,6 +125,8 @@ TEST_F(MainWindow, HasEveryMenuItemInOrder) {
   EXPECT_EQ(Form->MN_Copytoclipboard->shortcut(), QKeySequence("Ctrl+C"));
   EXPECT_EQ(Form->MN_Quit->shortcut(), QKeySequence("Ctrl+Q"));
   EXPECT_EQ(Form->MN_FitView->shortcut(), QKeySequence("F"));
+  EXPECT_EQ(Form->MN_PalmColours->shortcut(), QKeySequence("P"));
+  EXPECT_EQ(Form->MN_OpenObjFile->shortcut(), QKeySequence("Ctrl+O"));
   EXPECT_EQ(Captions(Form->MN_Scene),
             QStringList({"Realtime depth update (camera)", "Wired rendering while camera moves",
                          "Invert camera movement", "Zoom auto after loading file", "-", "Fit view", "Palm colours",
@@ -640,6 +642,18 @@ TEST_F(MainWindow, PalmColoursToggleTheHandheldsPreview) {
   EXPECT_FALSE(Picture() == ordinary);
   Form->MN_PalmColours->trigger();
   EXPECT_TRUE(Picture() == ordinary);
+}
+
+// The key ticks the menu item as a click on it does.
+TEST_F(MainWindow, KeyPTogglesPalmColours) {
+  WriteTexturedModel(Dir);
+  Open(Dir.File("model.obj"));
+  Activate(*Form);
+  QTest::keyClick(Form->DrawingZone, Qt::Key_P);
+  EXPECT_TRUE(Form->Bench().PalmColours());
+  EXPECT_TRUE(Form->MN_PalmColours->isChecked());
+  QTest::keyClick(Form->DrawingZone, Qt::Key_P);
+  EXPECT_FALSE(Form->Bench().PalmColours());
 }
 
 TEST_F(MainWindow, CtrlQClosesTheWindow) {
