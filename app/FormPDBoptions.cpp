@@ -59,6 +59,7 @@ void TFrmPDBOptions::EnablePalmFields(bool enabled) {
 }
 
 void TFrmPDBOptions::ShowSettings(const TQVConvInfo& settings) {
+  EditFileName->setText(QString::fromStdString(settings.FileName));
   EditType->setText(QString::fromStdString(settings.DBType));
   EditCreator->setText(QString::fromStdString(settings.DBCreator));
   CBSetBundle->setChecked(settings.SetBundle);

@@ -573,8 +573,8 @@ TEST_F(MainWindow, TheExportDialogIsSetUpForItsTarget) {
     Prompts.Dialogs.push_back([&](QDialog& dialog) {
       auto& options = static_cast<TFrmPDBOptions&>(dialog);
       palmFields = options.EditType->isEnabled();
-      EXPECT_TRUE(options.EditFileName->text().isEmpty());
-      options.EditFileName->setText(QString::fromStdString(Dir.File(c.target)));
+      // The model's own name, beside it, with the target's extension.
+      EXPECT_EQ(options.EditFileName->text().toStdString(), Dir.File(c.target));
       return true;
     });
     c.command->trigger();
