@@ -38,11 +38,19 @@ std::string WriteSphere(const TempDir& dir, int rows, int columns) {
     }
   }
   const int width = columns + 1;
-  const auto corner = [](int k) { return " " + std::to_string(k) + "/" + std::to_string(k); };
+  const auto face = [&text](std::initializer_list<int> corners) {
+    text += 'f';
+    for (const int k : corners) {
+      const std::string index = std::to_string(k);
+      text.append(1, ' ').append(index).append(1, '/').append(index);
+    }
+    text += '\n';
+  };
   for (int i = 0; i < rows; ++i)
     for (int j = 0; j < columns; ++j) {
       const int a = i * width + j + 1, b = a + 1, c = a + width, d = c + 1;
-      text += "f" + corner(a) + corner(c) + corner(b) + "\nf" + corner(b) + corner(c) + corner(d) + "\n";
+      face({a, c, b});
+      face({b, c, d});
     }
   testsupport::WriteText(dir.File("sphere.obj"), text);
   testsupport::WriteText(dir.File("sphere.mtl"), "newmtl skin\nKd 1 1 1\nmap_Kd tex.png\n");
