@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "platform/Color565.h"
 #include "platform/FileSystem.h"
@@ -41,11 +42,31 @@ bool AcceptPitch(double pitch, double& stored) {
 // ---- the picture ----
 
 void TViewer::Redraw() {
+  if (heldChanges_ > 0) {
+    framePending_ = true;
+    return;
+  }
   if (DrawFrame)
     DrawFrame();
   else
     Renderer.Render(Scene);
   PaintFrame();
+}
+
+void TViewer::ChangeView(const std::function<void()>& change) {
+  ++heldChanges_;
+  try {
+    change();
+  } catch (...) {
+    // What the change set before it failed is shown all the same.
+    EndChange();
+    throw;
+  }
+  EndChange();
+}
+
+void TViewer::EndChange() {
+  if (--heldChanges_ == 0 && std::exchange(framePending_, false)) Redraw();
 }
 
 TFraming TViewer::Framing() const {
@@ -217,11 +238,15 @@ void TViewer::Zoom(double notches) {
 // ---- drawing zone ----
 
 void TViewer::ResizeView(TPaintTarget surface, int32_t width, int32_t height) {
-  Renderer.SetViewport(width, height);
-  PaintTarget = std::move(surface);
-  // The zone repaints the freshly cleared buffer before the new picture.
-  MessagePump::ProcessMessages();
-  Redraw();
+  // The zone repaints the freshly cleared buffer before the new picture. A
+  // command the pump runs meanwhile (the load of a file given at start)
+  // shares the one frame of the new size.
+  ChangeView([&] {
+    Renderer.SetViewport(width, height);
+    PaintTarget = std::move(surface);
+    MessagePump::ProcessMessages();
+    Redraw();
+  });
 }
 
 void TViewer::TargetDepthChange(double depth) {
