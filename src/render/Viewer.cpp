@@ -72,10 +72,16 @@ void TViewer::EndChange() {
 TFraming TViewer::Framing() const {
   const TBitmap24& frame = Renderer.FrameBuffer;
   if (frame.Empty()) return TFraming::Framed;
-  const TColor background = ReduceToRGB565(Renderer.BackColor);
+  const TColor back = Renderer.BackColor;
+  const uint16_t background = PackRGB565(ColorR(back), ColorG(back), ColorB(back));
   int64_t covered = 0;
-  for (int y = 0; y < frame.Height(); ++y)
-    for (int x = 0; x < frame.Width(); ++x) covered += ReduceToRGB565(frame.Pixel(x, y)) != background;
+  // The rows are read as bytes, blue, green and red: a picture of millions
+  // of pixels costs the command a few milliseconds.
+  for (int y = 0; y < frame.Height(); ++y) {
+    const uint8_t* pixel = frame.ScanLine(y);
+    for (int x = 0; x < frame.Width(); ++x, pixel += 3)
+      covered += PackRGB565(pixel[2], pixel[1], pixel[0]) != background;
+  }
   if (covered == 0) return TFraming::Outside;
   const double pixels = static_cast<double>(frame.Width()) * frame.Height();
   return covered < SmallShare * pixels ? TFraming::Small : TFraming::Framed;

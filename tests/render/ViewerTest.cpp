@@ -512,3 +512,16 @@ TEST_F(Viewer, FramingCountsThePixelsThatStandOutFromTheBackground) {
     EXPECT_EQ(scene.viewer.Framing(), c.framing) << scene.Drawn().size();
   }
 }
+
+// Each channel is judged at its own 16-bit precision: bits below it do not
+// stand out, one within it does.
+TEST_F(Viewer, FramingComparesEachChannelAtTheHandheldsPrecision) {
+  const TColor back = MakeColor(0x10, 0x80, 0xF0);
+  r.SetBackColor(back);
+  r.SetViewport(20, 20);
+  EXPECT_EQ(v.Framing(), TFraming::Outside);
+  r.FrameBuffer.SetPixel(3, 4, MakeColor(0x17, 0x83, 0xF7));
+  EXPECT_EQ(v.Framing(), TFraming::Outside);
+  r.FrameBuffer.SetPixel(5, 6, MakeColor(0x10, 0x84, 0xF0));
+  EXPECT_EQ(v.Framing(), TFraming::Small);
+}
