@@ -65,8 +65,7 @@ void SetCameraView(TViewer& viewer, const RenderOptions& o) {
     viewer.CamDepthChange(o.fit ? std::max(*o.depth * viewer.CamDepth, viewer.Renderer.FocalDistance) : *o.depth);
 }
 
-// The view the load has set, then each option given on top of it; the
-// last drawing shows them all.
+// The view the load has set, then each option given on top of it.
 void SetView(TViewer& viewer, const RenderOptions& o) {
   TRenderer& renderer = viewer.Renderer;
   if (o.ppu) renderer.SetPixelPerUnit(*o.ppu);
@@ -110,9 +109,12 @@ int RunRender(const RenderOptions& options) {
   Session session;
   session.answers.import = options.import;
   session.Bench().Renderer().SetViewport(size->first, size->second);
-  if (!session.Load(options.file)) return 1;
-  if (options.palmColours) session.Bench().SetPalmColours(true);
-  SetView(session.Bench().Viewer(), options);
+  // The load's view, the colours and every option make one picture.
+  const bool loaded = session.Bench().OpenWithView(options.file, [&] {
+    if (options.palmColours) session.Bench().SetPalmColours(true);
+    SetView(session.Bench().Viewer(), options);
+  });
+  if (!loaded) return 1;
   std::string why;
   if (!WritePicture(options.out, picture->Format, session.Bench().Renderer().FrameBuffer, why)) {
     std::cerr << WithReason("Unable to write the picture " + options.out, why) << '\n';

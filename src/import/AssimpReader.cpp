@@ -23,11 +23,6 @@
 
 namespace AssimpReader {
 
-std::string ExternalTexturePath(const std::string& folder, const std::string& name) {
-  const std::string native = FileSystem::NativePath(name);
-  return !native.empty() && native.front() == '/' ? native : folder + native;
-}
-
 namespace {
 
 // A scene that breaks its own rules; only scenes built by hand do.
@@ -78,12 +73,6 @@ void SetColour(TMColor& k, const aiColor4D& c) {
   k.R = Truncate(255 * r);
   k.G = Truncate(255 * g);
   k.B = Truncate(255 * b);
-}
-
-std::string OneLine(std::string text) {
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
 }
 
 class TSceneConverter {
@@ -308,10 +297,6 @@ bool ConvertScene(const aiScene& scene, const std::string& folder, const TImport
   }
   read = TMeshRead();
   return false;
-}
-
-std::string ReadError(const std::string& path, const std::string& reason) {
-  return "cannot read " + path + ": " + OneLine(reason);
 }
 
 namespace {

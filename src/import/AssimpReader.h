@@ -5,7 +5,10 @@
 // in the OBJ convention (origin bottom-left) with the import options applied
 // as the OBJ parser applies them.
 //
-// The import runs in this process; IsolatedReader runs it in a child.
+// The import runs in this process; IsolatedReader runs it in a child, which
+// opens it as a module of its own (AssimpModule), so that no other process
+// loads Assimp. ExternalTexturePath and ReadError use no Assimp and are the
+// core library's.
 #include <string>
 #include <vector>
 

@@ -14,6 +14,7 @@
 #include <new>
 #include <thread>
 
+#include "import/AssimpModule.h"
 #include "import/MeshPipe.h"
 #include "platform/FileSystem.h"
 
@@ -234,7 +235,7 @@ int ServeRead(const std::string& path, const TImportOptions& options, int64_t me
     if (beforeRead) beforeRead(answerFd);
     TMeshRead read;
     std::string error;
-    ok = AssimpReader::ReadFile(path, options, read, error);
+    ok = AssimpModule::ReadFile(path, options, read, error);
     answer = ok ? MeshPipe::EncodeMesh(read) : MeshPipe::EncodeError(error);
   } catch (const std::bad_alloc&) {
     answer = MeshPipe::EncodeError(AssimpReader::ReadError(path, MemoryReason(memoryLimitMb)));

@@ -575,6 +575,7 @@ void TRenderer::Render(const T3DScene& scene) {
                         FrameBuffer.Height() == ViewHeight && ZBuffer.size() == pixels &&
                         work.RowCleared.size() == static_cast<size_t>(ViewHeight) &&
                         work.SpanJobs.size() == static_cast<size_t>(ViewHeight);
+  DrawnFrames += pixels > 0;
   if (!drawable || (RenderMode != rmSolid && RenderMode != rmWired)) return FrameBuffer.Fill(BackColor);
   StartProjections(scene, work);
   FillBackgroundRow(*this, work);

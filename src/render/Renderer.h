@@ -68,6 +68,9 @@ public:
   // mode; in solid mode z-buffered faces, lit and optionally textured, then
   // z-buffered polylines.
   void Render(const T3DScene& scene);
+  // The frames Render has drawn into a picture of at least one pixel, the
+  // background alone included: what a command spends on drawing.
+  int64_t FramesDrawn() const { return DrawnFrames; }
 
   T3DVector CamPosition;
   T3DVector CamTarget;
@@ -108,4 +111,5 @@ private:
   void DrawLine(const T3DScene& scene, int32_t index, const TBand& band);
 
   std::unique_ptr<TRasterWork> RasterWork;
+  int64_t DrawnFrames = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "platform/Color565.h"
 #include "platform/FileSystem.h"
@@ -41,6 +42,10 @@ bool AcceptPitch(double pitch, double& stored) {
 // ---- the picture ----
 
 void TViewer::Redraw() {
+  if (heldChanges_ > 0) {
+    framePending_ = true;
+    return;
+  }
   if (DrawFrame)
     DrawFrame();
   else
@@ -48,13 +53,35 @@ void TViewer::Redraw() {
   PaintFrame();
 }
 
+void TViewer::ChangeView(const std::function<void()>& change) {
+  ++heldChanges_;
+  try {
+    change();
+  } catch (...) {
+    // What the change set before it failed is shown all the same.
+    EndChange();
+    throw;
+  }
+  EndChange();
+}
+
+void TViewer::EndChange() {
+  if (--heldChanges_ == 0 && std::exchange(framePending_, false)) Redraw();
+}
+
 TFraming TViewer::Framing() const {
   const TBitmap24& frame = Renderer.FrameBuffer;
   if (frame.Empty()) return TFraming::Framed;
-  const TColor background = ReduceToRGB565(Renderer.BackColor);
+  const TColor back = Renderer.BackColor;
+  const uint16_t background = PackRGB565(ColorR(back), ColorG(back), ColorB(back));
   int64_t covered = 0;
-  for (int y = 0; y < frame.Height(); ++y)
-    for (int x = 0; x < frame.Width(); ++x) covered += ReduceToRGB565(frame.Pixel(x, y)) != background;
+  // The rows are read as bytes, blue, green and red: a picture of millions
+  // of pixels costs the command a few milliseconds.
+  for (int y = 0; y < frame.Height(); ++y) {
+    const uint8_t* pixel = frame.ScanLine(y);
+    for (int x = 0; x < frame.Width(); ++x, pixel += 3)
+      covered += PackRGB565(pixel[2], pixel[1], pixel[0]) != background;
+  }
   if (covered == 0) return TFraming::Outside;
   const double pixels = static_cast<double>(frame.Width()) * frame.Height();
   return covered < SmallShare * pixels ? TFraming::Small : TFraming::Framed;
@@ -217,11 +244,15 @@ void TViewer::Zoom(double notches) {
 // ---- drawing zone ----
 
 void TViewer::ResizeView(TPaintTarget surface, int32_t width, int32_t height) {
-  Renderer.SetViewport(width, height);
-  PaintTarget = std::move(surface);
-  // The zone repaints the freshly cleared buffer before the new picture.
-  MessagePump::ProcessMessages();
-  Redraw();
+  // The zone repaints the freshly cleared buffer before the new picture. A
+  // command the pump runs meanwhile (the load of a file given at start)
+  // shares the one frame of the new size.
+  ChangeView([&] {
+    Renderer.SetViewport(width, height);
+    PaintTarget = std::move(surface);
+    MessagePump::ProcessMessages();
+    Redraw();
+  });
 }
 
 void TViewer::TargetDepthChange(double depth) {

@@ -6,7 +6,8 @@
 // size); what the controls must show afterwards is kept in `Controls`.
 //
 // The viewer shows the renderer's frame: each operation that changes the
-// picture draws it once at its end and hands it to the paint target.
+// picture draws it once at its end and hands it to the paint target, and a
+// change of several steps at once (ChangeView) draws once at its end.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,8 +52,12 @@ public:
   TViewer(TRenderer& renderer, const T3DScene& scene) : Renderer(renderer), Scene(scene) {}
 
   // ---- the picture ----
-  // Draws the scene and shows it.
+  // Draws the scene and shows it; within ChangeView, at its end.
   void Redraw();
+  // Runs `change`, any number of the operations below, holding their
+  // drawings: the picture is drawn once at the end, when any of them asked
+  // for it, also when `change` throws. Changes may nest; the outermost draws.
+  void ChangeView(const std::function<void()>& change);
   // How the last picture shows the model: Outside when no pixel of it
   // stands out from the background, Small below 1 % of the pixels. A pixel
   // counts when it differs from the background at the handheld's 16-bit
@@ -85,7 +90,7 @@ public:
   void Zoom(double notches);
 
   // ---- drawing zone ----
-  // Sizes the view to the zone, which `surface` then shows.
+  // Sizes the view to the zone, which `surface` then shows; drawn once.
   void ResizeView(TPaintTarget surface, int32_t width, int32_t height);
   // A press, drag and release of the pointer in the zone: outlines while
   // the camera moves, clicks and drags of depth, drags of the angles.
@@ -160,6 +165,7 @@ public:
   TViewControls Controls;
 
 private:
+  void EndChange();
   // The steps of the operations above; they store and draw nothing.
   bool OrbitCamera(double yaw, double pitch);
   bool OrbitLight(double yaw, double pitch);
@@ -175,6 +181,9 @@ private:
   double& TargetDepth() { return ApplyTo == atLight ? LightDepth : CamDepth; }
   void TargetDepthChange(double depth);
   bool Rotate(int32_t x, int32_t y, int32_t zoneWidth, int32_t zoneHeight);
+
+  int heldChanges_ = 0;
+  bool framePending_ = false;
 };
 
 // Message of a failed SaveCapture.

@@ -274,6 +274,15 @@ bool TWorkbench::Open(std::string fileName) {
   return OpenModel(std::move(fileName));
 }
 
+bool TWorkbench::OpenWithView(std::string fileName, const std::function<void()>& setView) {
+  bool loaded = false;
+  viewer_->ChangeView([&] {
+    loaded = Open(std::move(fileName));
+    if (loaded) setView();
+  });
+  return loaded;
+}
+
 bool TWorkbench::OpenRecentFile(std::string caption) { return OpenModel(std::move(caption)); }
 
 TImportOptions TWorkbench::ImportOptions() const {

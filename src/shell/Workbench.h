@@ -137,6 +137,9 @@ public:
   // A model or a packed scene, as the format table names the file: what the
   // open dialog, a drop and the command line load alike.
   bool Open(std::string fileName);
+  // Open, then `setView` on top of the view the load set: one picture of
+  // both, drawn at the end. `setView` runs only after a successful load.
+  bool OpenWithView(std::string fileName, const std::function<void()>& setView);
   // One import from start to end: options dialog, recent list, parse, view
   // reset, tree, labels and report. The name is taken by value: it may be
   // an entry of the recent list, which the import reorders.

@@ -34,6 +34,7 @@
 #include "TestSupport.h"
 #include "platform/ImageFile.h"
 #include "platform/IniFile.h"
+#include "render/Renderer.h"
 #include "render/Viewer.h"
 #include "scene/Structure3D.h"
 
@@ -88,6 +89,20 @@ protected:
   }
 
   TBitmap24 Picture() { return Form->Bench().Renderer().FrameBuffer; }
+
+  // A second window, opened on the textured model as at start; `beforeShow`
+  // sees it before it shows.
+  std::unique_ptr<TMainForm> StartWithModel(TestPrompts& prompts,
+                                            const std::function<void(TMainForm&)>& beforeShow = {}) {
+    WriteTexturedModel(Dir);
+    auto form = std::make_unique<TMainForm>(prompts, ConfigFile());
+    CreateForms(*form, prompts);
+    form->SetStartFile(QString::fromStdString(Dir.File("model.obj")));
+    if (beforeShow) beforeShow(*form);
+    form->show();
+    QTest::qWait(20);
+    return form;
+  }
 
   void Drag(QPoint from, QPoint to) {
     QTest::mousePress(Form->DrawingZone, Qt::LeftButton, {}, from);
@@ -460,15 +475,50 @@ TEST_F(MainWindow, ARecentFileReopensThroughTheImport) {
 }
 
 TEST_F(MainWindow, AStartFileOpensWithoutTheOptionsDialog) {
-  WriteTexturedModel(Dir);
   TestPrompts prompts;
-  TMainForm form(prompts, ConfigFile());
-  CreateForms(form, prompts);
-  form.SetStartFile(QString::fromStdString(Dir.File("model.obj")));
-  form.show();
-  QTest::qWait(20);
+  const std::unique_ptr<TMainForm> form = StartWithModel(prompts);
   EXPECT_EQ(prompts.DialogTitles, std::vector<std::string>({"About"}));
-  EXPECT_EQ(form.LBLFileName->text().toStdString(), Dir.File("model.obj"));
+  EXPECT_EQ(form->LBLFileName->text().toStdString(), Dir.File("model.obj"));
+}
+
+// The frames the renderer had drawn when the drawing zone first painted a
+// picture.
+class FirstPicture : public QObject {
+public:
+  explicit FirstPicture(const TRenderer& renderer) : renderer_(renderer) {}
+  int64_t FramesBefore = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && FramesBefore == 0) FramesBefore = renderer_.FramesDrawn();
+    return false;
+  }
+
+private:
+  const TRenderer& renderer_;
+};
+
+// The window opened with a model draws it once before it first shows it,
+// although the load runs while the zone takes its first size; then once per
+// change, a second load with its view included.
+TEST_F(MainWindow, AStartFileIsDrawnOnceBeforeItIsShownThenOncePerChange) {
+  TestPrompts prompts;
+  std::unique_ptr<FirstPicture> picture;
+  const std::unique_ptr<TMainForm> form = StartWithModel(prompts, [&](TMainForm& f) {
+    picture = std::make_unique<FirstPicture>(f.Bench().Renderer());
+    f.DrawingZone->installEventFilter(picture.get());
+  });
+  ASSERT_EQ(form->LBLFileName->text().toStdString(), Dir.File("model.obj"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return picture->FramesBefore > 0; }));
+  EXPECT_EQ(picture->FramesBefore, 1);
+
+  const TRenderer& renderer = form->Bench().Renderer();
+  const int64_t shown = renderer.FramesDrawn();
+  form->TBAmbiantLight->setValue(form->TBAmbiantLight->value() + 1);
+  EXPECT_EQ(renderer.FramesDrawn(), shown + 1);
+  prompts.Dialogs.push_back(guitest::PressOk);
+  form->Bench().OpenModel(Dir.File("model.obj"));
+  EXPECT_EQ(renderer.FramesDrawn(), shown + 2);
 }
 
 TEST_F(MainWindow, ADroppedObjFileGoesThroughTheOptionsDialog) {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -103,9 +104,33 @@ TEST(ModelLoadCli, AProgramCopiedUnderAnotherNameReadsWithItself) {
   const std::string model = Quote(assimpmodels::WriteGlb(dir));
   const std::string copy = dir.File("converter");
   std::filesystem::copy_file(VU3D_CLI, copy);
+  std::filesystem::copy_file(VU3D_ASSIMP_MODULE, dir.File(std::filesystem::path(VU3D_ASSIMP_MODULE).filename()));
   const auto r = testsupport::RunCommand(Quote(copy) + " convert " + model + " -o " + Quote(dir.File("quad.pdb")));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::filesystem::exists(dir.File("quad.pdb")));
+}
+
+// Only the reader child opens the Assimp module: the program itself starts
+// without Assimp (nor Qt), and without the module beside it an Assimp model
+// is one error naming the module, while an OBJ file still loads.
+TEST(ModelLoadCli, OnlyTheReaderChildLoadsAssimp) {
+  const auto started = testsupport::RunCommand("LD_TRACE_LOADED_OBJECTS=1 " + Quote(VU3D_CLI));
+  ASSERT_EQ(started.status, 0) << started.err;
+  EXPECT_THAT(started.out, HasSubstr("libc.so"));
+  EXPECT_THAT(started.out, testing::Not(HasSubstr("assimp")));
+  EXPECT_THAT(started.out, testing::Not(HasSubstr("Qt")));
+
+  TempDir dir;
+  const std::string model = assimpmodels::WriteGlb(dir);
+  const std::string alone = dir.File("vu3d");
+  std::filesystem::copy_file(VU3D_CLI, alone);
+  const auto r = testsupport::RunCommand(Quote(alone) + " info " + Quote(model));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(0, r.err.find("(")),
+            "cannot read " + model + ": the Assimp module " + dir.File("libvu3d_assimp.so") + " cannot be used ");
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  testsupport::WriteText(dir.File("tri.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  EXPECT_EQ(testsupport::RunCommand(Quote(alone) + " info " + Quote(dir.File("tri.obj"))).status, 0);
 }
 
 TEST(ModelLoadCli, ABrokenModelIsOneErrorAndWritesNothing) {

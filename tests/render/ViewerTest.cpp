@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 #include "RenderFixture.h"
 #include "TestSupport.h"
 #include "platform/FileSystem.h"
 #include "platform/ImageFile.h"
+#include "platform/MessagePump.h"
 
 using namespace rendertest;
 
@@ -291,6 +293,70 @@ TEST_F(Viewer, ResizeClearsAndRedraws) {
   EXPECT_EQ(r.ZBuffer.size(), 64u * 48u);
 }
 
+// The window's first size comes while it pumps its events, which may run
+// the load of a file given at start: the load and the size make one frame.
+TEST_F(Viewer, ACommandRunDuringAResizeSharesItsFrame) {
+  rs.AddFace({{1, 1}, {30, 1}, {30, 30}});
+  MessagePump::SetHandler([&] { v.ViewLoadedScene(); });
+  const int64_t frames = r.FramesDrawn();
+  v.ResizeView(nullptr, 64, 48);
+  MessagePump::SetHandler(nullptr);
+  EXPECT_EQ(r.FramesDrawn(), frames + 1);
+}
+
+// A command of several steps draws one frame, whatever each step would
+// draw alone, and that frame is the one the steps drawn one by one end with.
+TEST_F(Viewer, AChangeOfSeveralStepsDrawsOnceTheirLastPicture) {
+  rs.AddFace({{100, 100}, {300, 100}, {200, 250}});
+  const auto steps = [&] {
+    v.ViewLoadedScene();
+    v.FitView();
+    v.LightDepthChange(120);
+    v.LightAngleChange(0.4, 0.2);
+    v.SetDiffuseModelItem(1);
+  };
+  steps();
+  const TBitmap24 oneByOne = r.FrameBuffer;
+  v.InitCamera();
+  const int64_t frames = r.FramesDrawn();
+  const int paints = rs.paints;
+  v.ChangeView([&] {
+    steps();
+    v.ChangeView(steps);  // an inner change leaves the drawing to the outer one
+    EXPECT_EQ(r.FramesDrawn(), frames);
+  });
+  EXPECT_EQ(r.FramesDrawn(), frames + 1);
+  EXPECT_EQ(rs.paints, paints + 1);
+  EXPECT_TRUE(r.FrameBuffer == oneByOne);
+
+  v.ChangeView([&] { v.CamDepthChange(200); });  // a step that draws nothing alone
+  EXPECT_EQ(r.FramesDrawn(), frames + 1);
+}
+
+TEST_F(Viewer, AChangeThatFailsShowsWhatItSetAndLetsTheNextOneDraw) {
+  const int64_t frames = r.FramesDrawn();
+  EXPECT_THROW(v.ChangeView([&] {
+    v.SetBackColor(MakeColor(0, 0, 90));
+    throw std::runtime_error("stopped");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(r.FramesDrawn(), frames + 1);
+  EXPECT_EQ(r.FrameBuffer.Pixel(0, 0), MakeColor(0, 0, 90));
+  v.SetBackColor(MakeColor(0, 90, 0));
+  EXPECT_EQ(r.FramesDrawn(), frames + 2);
+}
+
+// A view without pixels, the command line's, draws no frame at all.
+TEST_F(Viewer, AViewWithoutPixelsCountsNoFrame) {
+  rs.AddFace({{1, 1}, {30, 1}, {30, 30}});
+  r.SetViewport(0, 0);
+  const int64_t frames = r.FramesDrawn();
+  v.ViewLoadedScene();
+  v.FitView();
+  v.SetBackColor(MakeColor(1, 2, 3));
+  EXPECT_EQ(r.FramesDrawn(), frames);
+}
+
 TEST(CaptureFileName, ExtensionRules) {
   struct Case {
     const char* typed;
@@ -445,4 +511,17 @@ TEST_F(Viewer, FramingCountsThePixelsThatStandOutFromTheBackground) {
     scene.viewer.Redraw();
     EXPECT_EQ(scene.viewer.Framing(), c.framing) << scene.Drawn().size();
   }
+}
+
+// Each channel is judged at its own 16-bit precision: bits below it do not
+// stand out, one within it does.
+TEST_F(Viewer, FramingComparesEachChannelAtTheHandheldsPrecision) {
+  const TColor back = MakeColor(0x10, 0x80, 0xF0);
+  r.SetBackColor(back);
+  r.SetViewport(20, 20);
+  EXPECT_EQ(v.Framing(), TFraming::Outside);
+  r.FrameBuffer.SetPixel(3, 4, MakeColor(0x17, 0x83, 0xF7));
+  EXPECT_EQ(v.Framing(), TFraming::Outside);
+  r.FrameBuffer.SetPixel(5, 6, MakeColor(0x10, 0x84, 0xF0));
+  EXPECT_EQ(v.Framing(), TFraming::Small);
 }

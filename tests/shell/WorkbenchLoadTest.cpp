@@ -227,6 +227,41 @@ TEST_F(WorkbenchTest, CommandsShowThePictureOnceAtTheirEnd) {
   EXPECT_EQ(shown[2].first, 0);
 }
 
+// The command line's commands that show nothing have a view without
+// pixels: a load draws no frame for them.
+TEST_F(WorkbenchTest, ALoadIntoAViewWithoutPixelsDrawsNoFrame) {
+  Load(WriteTwoMaterialModel());
+  W().SetPalmColours(true);
+  W().LoadPacked(dir.File("none.p3d"));
+  EXPECT_EQ(W().Renderer().FramesDrawn(), 0);
+}
+
+// A load with the view set on top of it is one frame, the picture the same
+// steps drawn one by one end with; a failed load draws nothing.
+TEST_F(WorkbenchTest, ALoadWithItsViewIsOneFrame) {
+  const std::string path = WriteTwoMaterialModel();
+  const auto setView = [this] {
+    W().SetPalmColours(true);
+    W().Viewer().FitView();
+    W().Viewer().LightAngleChange(0.3, -0.2);
+  };
+  W().Renderer().SetViewport(64, 48);
+  W().Open(path);
+  setView();
+  const TBitmap24 oneByOne = W().Renderer().FrameBuffer;
+
+  Restart();
+  W().Renderer().SetViewport(64, 48);
+  ASSERT_TRUE(W().OpenWithView(path, setView));
+  EXPECT_EQ(W().Renderer().FramesDrawn(), 1);
+  EXPECT_TRUE(W().Renderer().FrameBuffer == oneByOne);
+
+  bool viewSet = false;
+  EXPECT_FALSE(W().OpenWithView(dir.File("absent.obj"), [&] { viewSet = true; }));
+  EXPECT_FALSE(viewSet);
+  EXPECT_EQ(W().Renderer().FramesDrawn(), 1);
+}
+
 TEST_F(WorkbenchTest, OptimizeVerticesMovesTheProgressAndRebuildsTheTree) {
   Load(WriteTwoMaterialModel());
   W().OptimizeVertices();
