@@ -153,6 +153,12 @@ void T3DScene::PlaceEntry(std::vector<T3DVector>& array, int32_t count, const T3
   array.push_back(v);
 }
 
+void T3DScene::Reserve(int32_t vertices, int32_t texCoords, int32_t normals, int32_t paramVertices) {
+  const std::pair<std::vector<T3DVector>*, int32_t> arrays[] = {
+      {&Vertices, vertices}, {&TexCoords, texCoords}, {&Normals, normals}, {&ParamVertices, paramVertices}};
+  for (const auto& [array, count] : arrays) array->reserve(std::clamp(count, 0, MaxVertices));
+}
+
 // Elements that Clear left behind are used again, which spares an
 // allocation for each.
 void T3DScene::AddElement(uint8_t kind) {
@@ -185,10 +191,8 @@ void T3DScene::Clear() {
   for (int32_t i = 1; i < MaterialCount; ++i) Materials[i].reset();
   MaterialCount = 1;
   VertexCount = NormalCount = TexCoordCount = ParamVertexCount = 0;
-  // The next scene may be far smaller, so the memory goes back.
-  for (std::vector<T3DVector>* array : {&Vertices, &TexCoords, &Normals, &ParamVertices})
-    std::vector<T3DVector>().swap(*array);
-  for (std::vector<int32_t>& list : corners_) std::vector<int32_t>().swap(list);
+  for (std::vector<T3DVector>* array : {&Vertices, &TexCoords, &Normals, &ParamVertices}) array->clear();
+  for (std::vector<int32_t>& list : corners_) list.clear();
   CurrentElement = nullptr;
   CurrentMaterial = Materials[0].get();
 }
