@@ -47,8 +47,6 @@ namespace {
 void ZeroBox(T3DScene& scene) { scene.MinZ = scene.MaxZ = scene.MinX = scene.MaxX = scene.MinY = scene.MaxY = 0; }
 
 void AddEntries(const TMesh& mesh, T3DScene& scene) {
-  scene.Reserve(static_cast<int32_t>(mesh.Positions.size()), static_cast<int32_t>(mesh.TexCoords.size()),
-                static_cast<int32_t>(mesh.Normals.size()), static_cast<int32_t>(mesh.ParamVertices.size()));
   for (const T3DVector& v : mesh.Positions) {
     scene.AddVertex(v);
     scene.ExtendBoundingBox(v);

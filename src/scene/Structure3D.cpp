@@ -140,23 +140,18 @@ T3DScene::~T3DScene() = default;
 void T3DScene::EntriesFull(const char* message) { throw ELoaderError(message); }
 
 // An entry written below the array's size replaces one the optimizer's
-// removals left behind. A full array doubles, but never past the capacity,
-// so that a file at the capacity takes only what it holds.
+// removals left behind. A full array takes room for the whole capacity at
+// once: that memory is address space only until entries are written to it,
+// so a small scene stays small while a large one grows without the copies
+// (and the page faults) of step-by-step growth.
 void T3DScene::PlaceEntry(std::vector<T3DVector>& array, int32_t count, const T3DVector& v) {
   if (static_cast<size_t>(count) < array.size()) {
     array[count] = v;
     return;
   }
   array.resize(count);  // a no-op unless the count was set past the entries
-  if (array.size() == array.capacity())
-    array.reserve(std::min<size_t>(std::max<size_t>(2 * array.capacity(), 16), MaxVertices));
+  if (array.size() == array.capacity()) array.reserve(MaxVertices);
   array.push_back(v);
-}
-
-void T3DScene::Reserve(int32_t vertices, int32_t texCoords, int32_t normals, int32_t paramVertices) {
-  const std::pair<std::vector<T3DVector>*, int32_t> arrays[] = {
-      {&Vertices, vertices}, {&TexCoords, texCoords}, {&Normals, normals}, {&ParamVertices, paramVertices}};
-  for (const auto& [array, count] : arrays) array->reserve(std::clamp(count, 0, MaxVertices));
 }
 
 // Elements that Clear left behind are used again, which spares an

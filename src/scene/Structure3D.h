@@ -229,15 +229,11 @@ public:
   void AddParamVertex(const T3DVector& v) {
     AddEntry(ParamVertices, ParamVertexCount, v, "Number of Vertices Parameter Space out of limits");
   }
-  // Room for that many entries in each array, for a reader that knows its
-  // counts before it adds: the arrays then grow by no copy. Counts past the
-  // capacity reserve only the capacity, which the adding then refuses.
-  void Reserve(int32_t vertices, int32_t texCoords, int32_t normals, int32_t paramVertices);
   void AddElement(uint8_t kind);
   void AddMaterial(const std::string& name);
   // Empties the scene; the arrays keep their memory for the next fill, so a
-  // scene read again and again allocates once, and never more than the
-  // capacities.
+  // scene read again and again allocates once, and keeps no more than the
+  // largest fill wrote.
   void Clear();
   bool HasTexCoordsBelowZero() const;
   bool HasTexCoordsAboveOne() const;
