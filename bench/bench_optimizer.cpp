@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -53,8 +52,8 @@ public:
     s.TexCoordCount = s.NormalCount = static_cast<int32_t>(texCoords_.size());
     for (int32_t e = 0; e < s.ElementCount; ++e) {
       TElement& element = *s.Elements[e];
-      std::memcpy(element.TexCoordIndexes, slots_[e].tex, sizeof element.TexCoordIndexes);
-      std::memcpy(element.NormalIndexes, slots_[e].normals, sizeof element.NormalIndexes);
+      std::ranges::copy(slots_[e].tex, element.Indexes(TCornerList::TexCoord).begin());
+      std::ranges::copy(slots_[e].normals, element.Indexes(TCornerList::Normal).begin());
       element.HasTexCoords = element.HasNormals = true;
     }
     s.Optimized = false;
@@ -94,8 +93,8 @@ private:
     normals_.assign(s.Normals.begin(), s.Normals.begin() + s.NormalCount);
     slots_.resize(s.ElementCount);
     for (int32_t e = 0; e < s.ElementCount; ++e) {
-      std::memcpy(slots_[e].tex, s.Elements[e]->TexCoordIndexes, sizeof slots_[e].tex);
-      std::memcpy(slots_[e].normals, s.Elements[e]->NormalIndexes, sizeof slots_[e].normals);
+      std::ranges::copy(s.Elements[e]->Indexes(TCornerList::TexCoord), slots_[e].tex);
+      std::ranges::copy(s.Elements[e]->Indexes(TCornerList::Normal), slots_[e].normals);
     }
   }
 

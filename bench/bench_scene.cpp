@@ -1,6 +1,8 @@
 // Constructing the scene, empty and filled to every capacity, with the
-// memory it takes: every coordinate array at 100000 entries, 5000 elements
-// and 100 materials must stay under 48 MB of resident memory.
+// memory it takes. The arrays grow with what is added, so an empty scene
+// costs next to nothing; a full one (every coordinate array at 100000
+// entries, 5000 elements and 100 materials) must stay under 48 MB of
+// resident memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 

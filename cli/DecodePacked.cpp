@@ -16,9 +16,9 @@ namespace {
 
 std::string Real(double value) { return NumberFormat::FormatGeneral(value, '.'); }
 
-std::string IndexList(const int32_t* slots, int32_t n) {
+std::string IndexList(const TElement& element, TCornerList list) {
   std::string text;
-  for (int32_t i = 0; i < n; ++i) text += (i ? " " : "") + std::to_string(slots[i]);
+  for (int32_t i = 0; i < element.VertexCount; ++i) text += (i ? " " : "") + std::to_string(element.Index(list, i));
   return "[" + text + "]";
 }
 
@@ -46,11 +46,11 @@ void PrintElements(const T3DScene& scene, uint8_t kind, std::ostream& out) {
   for (int32_t e = 0, k = 0; e < scene.ElementCount; ++e) {
     const TElement& element = *scene.Elements[e];
     if (element.Kind != kind) continue;
-    out << "  " << k++ << ": vertices " << IndexList(element.VertexIndexes, element.VertexCount);
+    out << "  " << k++ << ": vertices " << IndexList(element, TCornerList::Vertex);
     if (kind == ekFace) {
-      out << ", normals " << (element.HasNormals ? IndexList(element.NormalIndexes, element.VertexCount) : "none");
+      out << ", normals " << (element.HasNormals ? IndexList(element, TCornerList::Normal) : "none");
       out << ", texcoords "
-          << (element.HasTexCoords ? IndexList(element.TexCoordIndexes, element.VertexCount) : "none");
+          << (element.HasTexCoords ? IndexList(element, TCornerList::TexCoord) : "none");
     }
     out << ", material " << element.MaterialIndex - 1 << '\n';
   }

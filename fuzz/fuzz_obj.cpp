@@ -17,9 +17,9 @@
 
 namespace {
 
-bool InUse(const int32_t* indexes, int32_t used, int32_t count) {
-  for (int32_t i = 0; i < used; ++i)
-    if (indexes[i] < 0 || indexes[i] >= count) return false;
+bool InUse(const TElement& element, TCornerList list, int32_t count) {
+  for (int32_t i = 0; i < element.VertexCount; ++i)
+    if (element.Index(list, i) < 0 || element.Index(list, i) >= count) return false;
   return true;
 }
 
@@ -29,10 +29,9 @@ void CheckLoaded(const T3DScene& scene) {
   for (int32_t e = 0; e < scene.ElementCount; ++e) {
     const TElement& element = *scene.Elements[e];
     if (element.MaterialIndex < 0 || element.MaterialIndex >= scene.MaterialCount) std::abort();
-    if (!InUse(element.VertexIndexes, element.VertexCount, scene.VertexCount)) std::abort();
-    if (element.HasTexCoords && !InUse(element.TexCoordIndexes, element.VertexCount, scene.TexCoordCount))
-      std::abort();
-    if (element.HasNormals && !InUse(element.NormalIndexes, element.VertexCount, scene.NormalCount)) std::abort();
+    if (!InUse(element, TCornerList::Vertex, scene.VertexCount)) std::abort();
+    if (element.HasTexCoords && !InUse(element, TCornerList::TexCoord, scene.TexCoordCount)) std::abort();
+    if (element.HasNormals && !InUse(element, TCornerList::Normal, scene.NormalCount)) std::abort();
   }
   for (int32_t m = 0; m < scene.MaterialCount; ++m) {
     const TMmapK& map = scene.Materials[m]->MapKd;

@@ -36,7 +36,7 @@ bool TCamPathGen::SaveLineAsPath(const std::string& fileName, bool reversed, con
     // The number written after each point counts the points in the order
     // written, also when reversed.
     for (int32_t k = 0; k < n; ++k) {
-      const T3DVector& p = VertexAt(scene, line->VertexIndexes[reversed ? n - 1 - k : k]);
+      const T3DVector& p = VertexAt(scene, line->VertexIndex(reversed ? n - 1 - k : k));
       WriteDouble(stream, p.x);
       WriteDouble(stream, p.y);
       WriteDouble(stream, p.z);

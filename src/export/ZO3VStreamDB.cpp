@@ -347,9 +347,9 @@ bool TQV3DStreamDB::CheckIndexes() {
     const int32_t written = face ? 3 : element.VertexCount >= 2 ? element.VertexCount : 0;
     for (int32_t i = 0; i < written; ++i) {
       const std::pair<int32_t, const char*> indexes[] = {
-          {element.VertexIndexes[i], "vertex"},
-          {face ? element.NormalIndexes[i] : 0, "normal"},
-          {face ? element.TexCoordIndexes[i] : 0, "texture UV"}};
+          {element.VertexIndex(i), "vertex"},
+          {face ? element.NormalIndex(i) : 0, "normal"},
+          {face ? element.TexCoordIndex(i) : 0, "texture UV"}};
       for (const auto& [index, what] : indexes) {
         if (index >= 0 && index <= QVMaxWord) continue;
         Fail("Processus aborted: Element " + std::to_string(e) + " uses " + what + " index " +

@@ -538,15 +538,13 @@ constexpr int32_t ElementsAhead = 8;
 constexpr int32_t VerticesAhead = 4;
 
 void FetchElement(const TElement& element) {
-  for (const void* part : {static_cast<const void*>(&element), static_cast<const void*>(element.NormalIndexes),
-                           static_cast<const void*>(element.TexCoordIndexes),
-                           static_cast<const void*>(&element.VertexCount)})
-    __builtin_prefetch(part);
+  __builtin_prefetch(&element);
+  __builtin_prefetch(&element.VertexCount);
 }
 
 void FetchNormalVertices(const TElement& element, const T3DScene& scene) {
   for (int32_t i = 0; i < 3 && i < element.VertexCount; ++i)
-    if (const int32_t v = element.VertexIndexes[i]; v >= 0 && v < scene.VertexCount)
+    if (const int32_t v = element.VertexIndex(i); v >= 0 && v < scene.VertexCount)
       __builtin_prefetch(scene.Vertices.data() + v);
 }
 }  // namespace
@@ -606,24 +604,21 @@ void TObjParser::WarnUnknownMaterials() {
 // tolerant reading drops the texture coordinates or normals of a face that
 // names ones the file lacks, so that the face is read as one without them.
 void TObjParser::CheckIndexes(TElement& element, int32_t mark) {
-  const auto inRange = [](const int32_t* indexes, int32_t used, int32_t count) {
-    for (int32_t i = 0; i < used; ++i)
-      if (indexes[i] < 0 || indexes[i] >= count) return false;
-    return true;
+  const auto inRange = [&element](TCornerList list, int32_t count) {
+    return std::ranges::all_of(element.Indexes(list), [count](int32_t index) { return index >= 0 && index < count; });
   };
-  const int32_t used = element.VertexCount;
-  const bool texCoords = !element.HasTexCoords || inRange(element.TexCoordIndexes, used, Scene->TexCoordCount);
-  const bool normals = !element.HasNormals || inRange(element.NormalIndexes, used, Scene->NormalCount);
-  const bool vertices = inRange(element.VertexIndexes, used, Scene->VertexCount);
+  const bool texCoords = !element.HasTexCoords || inRange(TCornerList::TexCoord, Scene->TexCoordCount);
+  const bool normals = !element.HasNormals || inRange(TCornerList::Normal, Scene->NormalCount);
+  const bool vertices = inRange(TCornerList::Vertex, Scene->VertexCount);
   if (vertices && texCoords && normals) return;
   MendIndexes(vertices, texCoords, normals, mark);
   if (!texCoords) {
     element.HasTexCoords = false;
-    std::fill_n(element.TexCoordIndexes, used, 0);
+    std::ranges::fill(element.Indexes(TCornerList::TexCoord), 0);
   }
   if (!normals) {
     element.HasNormals = false;
-    std::fill_n(element.NormalIndexes, used, 0);
+    std::ranges::fill(element.Indexes(TCornerList::Normal), 0);
   }
 }
 
@@ -657,11 +652,10 @@ void TObjParser::MendIndexes(bool vertices, bool texCoords, bool normals, int32_
 // Clockwise files: the first vertex stays, the others run backwards, and
 // the vertex normals turn round with the faces.
 void TObjParser::ReverseWinding(TElement& element) {
-  const int32_t n = element.VertexCount;
-  for (int32_t i = 1; i <= (n - 1) / 2; ++i) {
-    std::swap(element.VertexIndexes[i], element.VertexIndexes[n - i]);
-    std::swap(element.NormalIndexes[i], element.NormalIndexes[n - i]);
-    std::swap(element.TexCoordIndexes[i], element.TexCoordIndexes[n - i]);
+  if (element.VertexCount < 2) return;
+  for (const TCornerList list : {TCornerList::Vertex, TCornerList::Normal, TCornerList::TexCoord}) {
+    const std::span<int32_t> indexes = element.Indexes(list);
+    std::reverse(indexes.begin() + 1, indexes.end());
   }
 }
 

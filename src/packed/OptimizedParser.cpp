@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,8 @@ int32_t CountElements(const T3DScene& scene, uint8_t kind) {
   return count;
 }
 
-void WriteIndexes(ByteStream& stream, const int32_t* slots, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) WriteInt32(stream, slots[i]);
+void WriteIndexes(ByteStream& stream, const TElement& element, TCornerList list) {
+  for (int32_t i = 0; i < element.VertexCount; ++i) WriteInt32(stream, element.Index(list, i));
 }
 
 // The colour channels are the truncation of 255 × the value read,
@@ -67,13 +68,14 @@ int32_t ReadElementSize(ByteStream& stream) {
 }
 
 // Indexes the scene follows must address an entry in use (limit = the
-// count); those of a list whose flag is off are still read by some scene
-// checks, so they must at least lie inside the arrays (limit = MaxVertices).
-void ReadIndexes(ByteStream& stream, int32_t* slots, int32_t n, int32_t limit) {
-  for (int32_t i = 0; i < n; ++i) {
+// count); those of a list whose flag is off are kept too, and some scene
+// checks read them, so they must at least lie within the capacity (limit =
+// MaxVertices). One past the entries there reads as the zero vector.
+void ReadIndexes(ByteStream& stream, std::span<int32_t> slots, int32_t limit) {
+  for (int32_t& slot : slots) {
     const int32_t index = ReadInt32(stream);
     if (index < 0 || index >= limit) throw EOptimizedParser("Index " + std::to_string(index) + " out of range");
-    slots[i] = index;
+    slot = index;
   }
 }
 
@@ -235,11 +237,11 @@ void TOptimizedParser::WriteElements(ByteStream& stream) const {
     const TElement& face = *scene.Elements[e];
     if (face.Kind != ekFace) continue;
     WriteInt32(stream, face.VertexCount);
-    WriteIndexes(stream, face.VertexIndexes, face.VertexCount);
+    WriteIndexes(stream, face, TCornerList::Vertex);
     stream.WriteU8(face.HasNormals ? 1 : 0);
-    WriteIndexes(stream, face.NormalIndexes, face.VertexCount);
+    WriteIndexes(stream, face, TCornerList::Normal);
     stream.WriteU8(face.HasTexCoords ? 1 : 0);
-    WriteIndexes(stream, face.TexCoordIndexes, face.VertexCount);
+    WriteIndexes(stream, face, TCornerList::TexCoord);
     WriteInt32(stream, face.MaterialIndex - 1);
     WritePoint(stream, face.Normal);
   }
@@ -248,7 +250,7 @@ void TOptimizedParser::WriteElements(ByteStream& stream) const {
     const TElement& line = *scene.Elements[e];
     if (line.Kind != ekLine) continue;
     WriteInt32(stream, line.VertexCount);
-    WriteIndexes(stream, line.VertexIndexes, line.VertexCount);
+    WriteIndexes(stream, line, TCornerList::Vertex);
     WriteInt32(stream, line.MaterialIndex - 1);
   }
 }
@@ -331,11 +333,11 @@ void TOptimizedParser::ReadFaces(ByteStream& stream) {
     scene.AddElement(ekFace);
     TElement& face = *scene.CurrentElement;
     face.VertexCount = n;
-    ReadIndexes(stream, face.VertexIndexes, n, scene.VertexCount);
+    ReadIndexes(stream, face.Indexes(TCornerList::Vertex), scene.VertexCount);
     face.HasNormals = stream.ReadU8() != 0;
-    ReadIndexes(stream, face.NormalIndexes, n, face.HasNormals ? scene.NormalCount : MaxVertices);
+    ReadIndexes(stream, face.Indexes(TCornerList::Normal), face.HasNormals ? scene.NormalCount : MaxVertices);
     face.HasTexCoords = stream.ReadU8() != 0;
-    ReadIndexes(stream, face.TexCoordIndexes, n, face.HasTexCoords ? scene.TexCoordCount : MaxVertices);
+    ReadIndexes(stream, face.Indexes(TCornerList::TexCoord), face.HasTexCoords ? scene.TexCoordCount : MaxVertices);
     face.MaterialIndex = ReadMaterialIndex(stream, scene);
     ReadPoint(stream);  // the stored face normal: FinishLoad recomputes it
   }
@@ -348,7 +350,7 @@ void TOptimizedParser::ReadLines(ByteStream& stream) {
     scene.AddElement(ekLine);
     TElement& line = *scene.CurrentElement;
     line.VertexCount = n;
-    ReadIndexes(stream, line.VertexIndexes, n, scene.VertexCount);
+    ReadIndexes(stream, line.Indexes(TCornerList::Vertex), scene.VertexCount);
     line.MaterialIndex = ReadMaterialIndex(stream, scene);
   }
 }

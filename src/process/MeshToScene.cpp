@@ -177,9 +177,9 @@ std::unique_ptr<TMaterial> CopyMaterial(const TMaterial& material) {
 void CopyElement(const TElement& element, TMesh& mesh) {
   mesh.AddElement(element.Kind, element.VertexCount, element.MaterialIndex);
   for (int32_t i = 0; i < element.VertexCount; ++i)
-    mesh.Corners.push_back({element.VertexIndexes[i],
-                            element.HasTexCoords ? element.TexCoordIndexes[i] : TMeshCorner::NoIndex,
-                            element.HasNormals ? element.NormalIndexes[i] : TMeshCorner::NoIndex});
+    mesh.Corners.push_back({element.VertexIndex(i),
+                            element.HasTexCoords ? element.TexCoordIndex(i) : TMeshCorner::NoIndex,
+                            element.HasNormals ? element.NormalIndex(i) : TMeshCorner::NoIndex});
 }
 
 TMeshGroup CopyGroup(const TGroup& group) {

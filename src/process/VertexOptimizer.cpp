@@ -22,19 +22,17 @@
 
 namespace {
 
-using SlotList = int32_t (TElement::*)[MaxElementVertices];
-
 // One coordinate array with the element slots that address it.
 struct TChannel {
   std::vector<T3DVector> T3DScene::*Entries;
   int32_t T3DScene::*Count;
-  SlotList Slots;
+  TCornerList Slots;
   bool TElement::*Flag;
 };
 
-constexpr TChannel TexCoordChannel{&T3DScene::TexCoords, &T3DScene::TexCoordCount, &TElement::TexCoordIndexes,
+constexpr TChannel TexCoordChannel{&T3DScene::TexCoords, &T3DScene::TexCoordCount, TCornerList::TexCoord,
                                    &TElement::HasTexCoords};
-constexpr TChannel NormalChannel{&T3DScene::Normals, &T3DScene::NormalCount, &TElement::NormalIndexes,
+constexpr TChannel NormalChannel{&T3DScene::Normals, &T3DScene::NormalCount, TCornerList::Normal,
                                  &TElement::HasNormals};
 
 void FireStart(const TOptimizerEvents& events, int32_t min, int32_t max) {
@@ -49,10 +47,7 @@ bool IsTextured(const T3DScene& scene, const TElement& element) {
   return scene.Materials[element.MaterialIndex]->MapKd.Loaded;
 }
 
-// The first VertexCount slots; a count below zero holds none.
-std::span<int32_t> SlotsOf(TElement& element, const TChannel& channel) {
-  return {element.*channel.Slots, static_cast<size_t>(std::max(element.VertexCount, 0))};
-}
+std::span<int32_t> SlotsOf(TElement& element, const TChannel& channel) { return element.Indexes(channel.Slots); }
 
 template <typename Visit>
 void ForEachFace(T3DScene& scene, Visit visit) {

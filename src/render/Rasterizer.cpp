@@ -17,13 +17,6 @@ namespace {
 using TScreenPoint = TRenderer::TScreenPoint;
 __extension__ typedef __int128 Int128;
 
-// An index outside its array reads as the zero vector: a damaged element
-// draws wrongly but never reads outside the scene.
-const T3DVector& Entry(const std::vector<T3DVector>& array, int32_t index) {
-  static const T3DVector zero;
-  return index >= 0 && static_cast<size_t>(index) < array.size() ? array[index] : zero;
-}
-
 const TMaterial& MaterialOf(const T3DScene& scene, const TElement& element) {
   const int32_t m = element.MaterialIndex;
   return m >= 0 && m < scene.MaterialCount ? *scene.Materials[m] : *scene.Materials[0];
@@ -93,7 +86,7 @@ void StartProjections(const T3DScene& scene, TRasterWork& work) {
 
 TScreenPoint ProjectedVertex(const TRenderer& renderer, const T3DScene& scene, TRasterWork& work, int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= work.ScreenFrame.size())
-    return renderer.ProjectVertex(Entry(scene.Vertices, index));
+    return renderer.ProjectVertex(EntryOrZero(scene.Vertices, index));
   if (work.ScreenFrame[index] != work.Frame) {
     work.Screen[index] = renderer.ProjectVertex(scene.Vertices[index]);
     work.ScreenFrame[index] = work.Frame;
@@ -118,7 +111,7 @@ TScreenBox ProjectElement(const TRenderer& renderer, const T3DScene& scene, TRas
   TScreenBox box;
   TProjectedVertex* p = thread.Projected;
   for (int32_t k = 0; k < element.VertexCount; ++k) {
-    p[k].Screen = ProjectedVertex(renderer, scene, work, element.VertexIndexes[k]);
+    p[k].Screen = ProjectedVertex(renderer, scene, work, element.VertexIndex(k));
     box.Add(p[k].Screen, k);
   }
   return box;
@@ -537,18 +530,16 @@ void DrawDepthSegment(const TDepthPen& pen, const TScreenPoint& a, const TScreen
     DepthSegmentAlongX(pen, a, b);
 }
 
-// Elements are large, each list of indexes on lines of its own: the lines a
-// face reads are fetched a few elements ahead, so that drawing one face
-// overlaps the memory reads of the next.
+// Each element lives in an allocation of its own, while their index lists
+// lie in order in the scene: the element a face reads is fetched a few
+// elements ahead, so that drawing one face overlaps the memory reads of the
+// next.
 constexpr int32_t PrefetchDistance = 4;
 
 void PrefetchElement(const std::vector<std::unique_ptr<TElement>>& elements, int32_t index, int32_t count) {
   if (index >= count) return;
   const TElement& e = *elements[index];
   __builtin_prefetch(&e.Kind);
-  __builtin_prefetch(e.VertexIndexes);
-  __builtin_prefetch(e.NormalIndexes);
-  __builtin_prefetch(e.TexCoordIndexes);
   __builtin_prefetch(&e.VertexCount);
 }
 
@@ -678,9 +669,9 @@ void TRenderer::DrawFace(const T3DScene& scene, int32_t index, TBand& band) {
   style.Wide = work.WideSpans && (!texture || style.Texels.PowerOfTwo) && (style.Interpolated || flatInRange);
   if (style.Texture && !style.Interpolated && !style.Wide) style.Shades = ShadeTable(band.Work, style.FlatIntensity);
   for (int32_t k = 0; k < n; ++k) {
-    if (style.Interpolated) p[k].Intensity = Intensity(*this, Entry(scene.Normals, element.NormalIndexes[k]));
+    if (style.Interpolated) p[k].Intensity = Intensity(*this, EntryOrZero(scene.Normals, element.NormalIndex(k)));
     if (style.Texture) {
-      const T3DVector& tc = Entry(scene.TexCoords, element.TexCoordIndexes[k]);
+      const T3DVector& tc = EntryOrZero(scene.TexCoords, element.TexCoordIndex(k));
       p[k].U = FixedPoint::TruncHeld((style.Texture->Width - 1) * tc.x, FixedPoint::ValueLimit);
       p[k].V = FixedPoint::TruncHeld((style.Texture->Height - 1) * tc.y, FixedPoint::ValueLimit);
     }
@@ -732,9 +723,9 @@ void TRenderer::DrawLine(const T3DScene& scene, int32_t index, const TBand& band
   const TMaterial& material = MaterialOf(scene, element);
   const TDepthPen pen{*this, *RasterWork, ViewWidth, band.Top, band.Bottom, material.Kd.R, material.Kd.G,
                       material.Kd.B};
-  TScreenPoint p0 = ProjectVertex(Entry(scene.Vertices, element.VertexIndexes[0]));
+  TScreenPoint p0 = ProjectVertex(EntryOrZero(scene.Vertices, element.VertexIndex(0)));
   for (int32_t k = 1; k < element.VertexCount; ++k) {
-    const TScreenPoint p1 = ProjectVertex(Entry(scene.Vertices, element.VertexIndexes[k]));
+    const TScreenPoint p1 = ProjectVertex(EntryOrZero(scene.Vertices, element.VertexIndex(k)));
     TScreenBox box;
     box.Add(p0, 0);
     box.Add(p1, 1);

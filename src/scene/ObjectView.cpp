@@ -14,9 +14,11 @@ bool AboveOne(const T3DVector& t) { return t.x > 1 || t.y > 1; }
 
 TObjectFace SceneFace(const TElement& element) {
   TObjectFace face;
-  std::copy_n(element.VertexIndexes, 3, face.Vertices);
-  std::copy_n(element.NormalIndexes, 3, face.Normals);
-  std::copy_n(element.TexCoordIndexes, 3, face.TexCoords);
+  for (int32_t k = 0; k < 3; ++k) {
+    face.Vertices[k] = element.VertexIndex(k);
+    face.Normals[k] = element.NormalIndex(k);
+    face.TexCoords[k] = element.TexCoordIndex(k);
+  }
   face.HasNormals = element.HasNormals;
   face.HasTexCoords = element.HasTexCoords;
   face.Material = element.MaterialIndex;
@@ -26,7 +28,7 @@ TObjectFace SceneFace(const TElement& element) {
 
 void AddSceneSegments(const TElement& line, std::vector<TObjectSegment>& segments) {
   for (int32_t k = 0; k + 1 < line.VertexCount; ++k)
-    segments.push_back({line.MaterialIndex, line.VertexIndexes[k], line.VertexIndexes[k + 1]});
+    segments.push_back({line.MaterialIndex, line.VertexIndex(k), line.VertexIndex(k + 1)});
 }
 
 // A list is carried when every corner has an entry for it, as in the scene.

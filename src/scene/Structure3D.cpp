@@ -5,16 +5,47 @@
 
 // ---- TElement ----
 
-TElement::TElement() {
-  for (int i = 0; i < MaxElementVertices; ++i) VertexIndexes[i] = NormalIndexes[i] = TexCoordIndexes[i] = 0;
+void TElement::AddVertexIndex(int32_t v, int32_t t, int32_t n) {
+  SetVertexIndex(VertexCount, v);
+  if (HasNormals) SetNormalIndex(VertexCount, n);
+  if (HasTexCoords) SetTexCoordIndex(VertexCount, t);
+  ++VertexCount;
 }
 
-void TElement::AddVertexIndex(int32_t v, int32_t t, int32_t n) {
-  if (VertexCount >= MaxElementVertices) throw ELoaderError("Number of Vertex per Element out of limits");
-  VertexIndexes[VertexCount] = v;
-  if (HasNormals) NormalIndexes[VertexCount] = n;
-  if (HasTexCoords) TexCoordIndexes[VertexCount] = t;
-  ++VertexCount;
+int32_t& TElement::Slot(TCornerList list, int32_t corner) {
+  if (corner < 0 || corner >= MaxElementVertices) throw ELoaderError("Number of Vertex per Element out of limits");
+  if (corner >= held_) Hold(corner + 1);
+  return Scene->corners_[static_cast<int>(list)][first_ + corner];
+}
+
+std::span<int32_t> TElement::Indexes(TCornerList list) {
+  const int32_t count = std::clamp(VertexCount, 0, MaxElementVertices);
+  if (count > held_) Hold(count);
+  return {Scene->corners_[static_cast<int>(list)].data() + first_, static_cast<size_t>(count)};
+}
+
+// Corners go to the element added last, whose run ends the lists, so they
+// are appended; an element given corners later first moves its run to the
+// end, leaving a gap that lasts until the scene is cleared.
+void TElement::Hold(int32_t corners) {
+  const auto end = static_cast<int32_t>(Scene->corners_[0].size());
+  const bool last = first_ + held_ == end;
+  const int32_t start = last ? first_ : end;
+  for (std::vector<int32_t>& list : Scene->corners_) {
+    list.resize(start + corners);
+    if (!last) std::copy_n(list.begin() + first_, held_, list.begin() + start);
+  }
+  first_ = start;
+  held_ = corners;
+}
+
+void TElement::Recycle() {
+  Kind = 0;
+  Normal = T3DVector();
+  HasTexCoords = HasNormals = false;
+  MaterialIndex = 0;
+  VertexCount = 0;
+  first_ = held_ = 0;
 }
 
 T3DVector FaceNormal(const T3DVector& p0, const T3DVector& p1, const T3DVector& p2) {
@@ -28,8 +59,9 @@ T3DVector FaceNormal(const T3DVector& p0, const T3DVector& p1, const T3DVector& 
 
 void TElement::ComputeNormal() {
   if (VertexCount < 3) return;
-  Normal = FaceNormal(Scene->Vertices[VertexIndexes[0]], Scene->Vertices[VertexIndexes[1]],
-                      Scene->Vertices[VertexIndexes[2]]);
+  const std::vector<T3DVector>& vertices = Scene->Vertices;
+  Normal = FaceNormal(EntryOrZero(vertices, VertexIndex(0)), EntryOrZero(vertices, VertexIndex(1)),
+                      EntryOrZero(vertices, VertexIndex(2)));
 }
 
 // ---- groups ----
@@ -96,13 +128,7 @@ void TMainGroup::SelectGroup(bool first, const std::string& name) {
 
 // ---- T3DScene ----
 
-T3DScene::T3DScene()
-    : Vertices(MaxVertices),
-      TexCoords(MaxVertices),
-      Normals(MaxVertices),
-      ParamVertices(MaxVertices),
-      Elements(MaxElements),
-      Materials(MaxMaterials) {
+T3DScene::T3DScene() : Elements(MaxElements), Materials(MaxMaterials) {
   AddMaterial("default");
   Materials[0]->Kd.RGB.x = 0;
   Materials[0]->Kd.RGB.y = 0;
@@ -113,30 +139,28 @@ T3DScene::~T3DScene() = default;
 
 void T3DScene::EntriesFull(const char* message) { throw ELoaderError(message); }
 
-namespace {
-// Back to the state of a new element. Its users write index entries only
-// below VertexCount, so every entry from there on is still 0; a count set
-// out of range by hand clears no more than the lists hold.
-void Recycle(TElement& element) {
-  const int32_t used = std::clamp(element.VertexCount, 0, MaxElementVertices);
-  std::fill_n(element.VertexIndexes, used, 0);
-  std::fill_n(element.NormalIndexes, used, 0);
-  std::fill_n(element.TexCoordIndexes, used, 0);
-  element.Kind = 0;
-  element.Normal = T3DVector();
-  element.HasTexCoords = element.HasNormals = false;
-  element.MaterialIndex = 0;
-  element.VertexCount = 0;
+// An entry written below the array's size replaces one the optimizer's
+// removals left behind. A full array takes room for the whole capacity at
+// once: that memory is address space only until entries are written to it,
+// so a small scene stays small while a large one grows without the copies
+// (and the page faults) of step-by-step growth.
+void T3DScene::PlaceEntry(std::vector<T3DVector>& array, int32_t count, const T3DVector& v) {
+  if (static_cast<size_t>(count) < array.size()) {
+    array[count] = v;
+    return;
+  }
+  array.resize(count);  // a no-op unless the count was set past the entries
+  if (array.size() == array.capacity()) array.reserve(MaxVertices);
+  array.push_back(v);
 }
-}  // namespace
 
-// Elements that Clear left behind are used again: a new one is 3.6 KB of
-// index lists to allocate and fill with zeros.
+// Elements that Clear left behind are used again, which spares an
+// allocation for each.
 void T3DScene::AddElement(uint8_t kind) {
   if (ElementCount >= MaxElements) throw ELoaderError("Number of Elements out of limits");
   std::unique_ptr<TElement>& element = Elements[ElementCount];
   if (element)
-    Recycle(*element);
+    element->Recycle();
   else
     element = std::make_unique<TElement>();
   element->Kind = kind;
@@ -162,13 +186,16 @@ void T3DScene::Clear() {
   for (int32_t i = 1; i < MaterialCount; ++i) Materials[i].reset();
   MaterialCount = 1;
   VertexCount = NormalCount = TexCoordCount = ParamVertexCount = 0;
+  for (std::vector<T3DVector>* array : {&Vertices, &TexCoords, &Normals, &ParamVertices}) array->clear();
+  for (std::vector<int32_t>& list : corners_) list.clear();
   CurrentElement = nullptr;
   CurrentMaterial = Materials[0].get();
 }
 
 namespace {
 // Faces whose material has a loaded diffuse map, over their first
-// VertexCount texture-coordinate slots (zeros when the face has none).
+// VertexCount texture-coordinate slots (zeros when the face has none, which
+// read entry 0 or, past the array, the zero vector).
 template <typename Test>
 bool AnyTexturedFaceTexCoord(const T3DScene& scene, Test test) {
   for (int32_t e = 0; e < scene.ElementCount; ++e) {
@@ -176,7 +203,7 @@ bool AnyTexturedFaceTexCoord(const T3DScene& scene, Test test) {
     if (element.Kind != ekFace) continue;
     if (!scene.Materials[element.MaterialIndex]->MapKd.Loaded) continue;
     for (int32_t i = 0; i < element.VertexCount; ++i)
-      if (test(scene.TexCoords[element.TexCoordIndexes[i]])) return true;
+      if (test(EntryOrZero(scene.TexCoords, element.TexCoordIndex(i)))) return true;
   }
   return false;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The one scene: fixed-capacity coordinate arrays, elements (faces and
+// The one scene: coordinate arrays of bounded capacity, elements (faces and
 // polylines), materials, the group tree and the bounding box. It is plain
 // data; the renderer, the optimizer and the exporters take it as an argument.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,9 +33,11 @@ constexpr uint8_t ekFace = 3;
 // The normal of a face whose first three corners are p0, p1, p2.
 T3DVector FaceNormal(const T3DVector& p0, const T3DVector& p1, const T3DVector& p2);
 
+// The three index lists of an element's corners.
+enum class TCornerList : uint8_t { Vertex, Normal, TexCoord };
+
 class TElement {
 public:
-  TElement();
   virtual ~TElement() = default;
 
   // Raises ELoaderError past MaxElementVertices. The flags must be set first:
@@ -43,16 +46,46 @@ public:
   // Normal of the first three vertices; fewer than three leave it as it is.
   void ComputeNormal();
 
+  // What a corner's list holds; 0 for a corner the element has no entry for,
+  // as a fresh element reads everywhere.
+  int32_t Index(TCornerList list, int32_t corner) const {
+    return corner >= 0 && corner < held_ ? Pool(list)[first_ + corner] : 0;
+  }
+  int32_t VertexIndex(int32_t corner) const { return Index(TCornerList::Vertex, corner); }
+  int32_t NormalIndex(int32_t corner) const { return Index(TCornerList::Normal, corner); }
+  int32_t TexCoordIndex(int32_t corner) const { return Index(TCornerList::TexCoord, corner); }
+  // Corners before it that had no entries get zeros. Raises ELoaderError
+  // past MaxElementVertices.
+  void SetIndex(TCornerList list, int32_t corner, int32_t index) { Slot(list, corner) = index; }
+  void SetVertexIndex(int32_t corner, int32_t index) { SetIndex(TCornerList::Vertex, corner, index); }
+  void SetNormalIndex(int32_t corner, int32_t index) { SetIndex(TCornerList::Normal, corner, index); }
+  void SetTexCoordIndex(int32_t corner, int32_t index) { SetIndex(TCornerList::TexCoord, corner, index); }
+  // The entries of the first VertexCount corners (none for a count below
+  // zero), to rewrite in place. Adding corners to any element of the scene
+  // may move them.
+  std::span<int32_t> Indexes(TCornerList list);
+
   T3DScene* Scene = nullptr;
   uint8_t Kind = 0;
   T3DVector Normal;
   bool HasTexCoords = false;
   bool HasNormals = false;
-  int32_t VertexIndexes[MaxElementVertices];
-  int32_t NormalIndexes[MaxElementVertices];
-  int32_t TexCoordIndexes[MaxElementVertices];
   int32_t MaterialIndex = 0;
   int32_t VertexCount = 0;
+
+private:
+  friend class T3DScene;
+
+  const std::vector<int32_t>& Pool(TCornerList list) const;
+  int32_t& Slot(TCornerList list, int32_t corner);
+  void Hold(int32_t corners);
+  // Back to the state of a new element, its corners given up.
+  void Recycle();
+
+  // The element's corners are entries first_ to first_ + held_ of the
+  // scene's lists.
+  int32_t first_ = 0;
+  int32_t held_ = 0;
 };
 
 class TGroup;
@@ -198,6 +231,9 @@ public:
   }
   void AddElement(uint8_t kind);
   void AddMaterial(const std::string& name);
+  // Empties the scene; the arrays keep their memory for the next fill, so a
+  // scene read again and again allocates once, and keeps no more than the
+  // largest fill wrote.
   void Clear();
   bool HasTexCoordsBelowZero() const;
   bool HasTexCoordsAboveOne() const;
@@ -216,10 +252,13 @@ public:
   }
 
   bool Optimized = false;
-  std::vector<T3DVector> Vertices;       // MaxVertices entries
-  std::vector<T3DVector> TexCoords;      // MaxVertices entries
-  std::vector<T3DVector> Normals;        // MaxVertices entries
-  std::vector<T3DVector> ParamVertices;  // MaxVertices entries
+  // Each array holds at least its count of entries: those added and, past
+  // the count, what the optimizer's removals left behind. An element may
+  // name entries past the array; EntryOrZero reads them.
+  std::vector<T3DVector> Vertices;
+  std::vector<T3DVector> TexCoords;
+  std::vector<T3DVector> Normals;
+  std::vector<T3DVector> ParamVertices;
   // MaxElements slots; those from ElementCount on may hold elements of an
   // earlier fill, kept for reuse.
   std::vector<std::unique_ptr<TElement>> Elements;
@@ -236,11 +275,32 @@ public:
   double MinZ = 0, MaxZ = 0, MinY = 0, MaxY = 0, MinX = 0, MaxX = 0;
 
 private:
+  friend class TElement;
+
   static void AddEntry(std::vector<T3DVector>& array, int32_t& count, const T3DVector& v, const char* message) {
     if (count >= MaxVertices) [[unlikely]]
       EntriesFull(message);
-    array[count] = v;
+    if (static_cast<size_t>(count) == array.size() && array.size() < array.capacity()) [[likely]]
+      array.push_back(v);
+    else
+      PlaceEntry(array, count, v);
     ++count;
   }
   [[noreturn]] static void EntriesFull(const char* message);
+  static void PlaceEntry(std::vector<T3DVector>& array, int32_t count, const T3DVector& v);
+
+  // The corner lists of every element, one per TCornerList, each element's
+  // corners side by side in the order they were added.
+  std::vector<int32_t> corners_[3];
 };
+
+// The entry at `index`; an index the array does not hold (a face without
+// texture coordinates names entry 0 of them) reads as the zero vector.
+inline const T3DVector& EntryOrZero(const std::vector<T3DVector>& array, int32_t index) {
+  static const T3DVector zero;
+  return index >= 0 && static_cast<size_t>(index) < array.size() ? array[index] : zero;
+}
+
+inline const std::vector<int32_t>& TElement::Pool(TCornerList list) const {
+  return Scene->corners_[static_cast<int>(list)];
+}

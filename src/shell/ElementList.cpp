@@ -15,11 +15,11 @@ void AddVectorList(std::vector<std::string>& lines, const char* prefix, const st
   }
 }
 
-std::string IndexLine(const char* label, const int32_t* indexes, int32_t count) {
+std::string IndexLine(const char* label, const TElement& face, TCornerList list) {
   std::string line = std::string("  ") + label + "(): ";
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < face.VertexCount; ++i) {
     if (i > 0) line += ", ";
-    line += std::to_string(indexes[i]);
+    line += std::to_string(face.Index(list, i));
   }
   return line;
 }
@@ -31,9 +31,9 @@ void AddFaceList(std::vector<std::string>& lines, const T3DScene& scene) {
     if (face.Kind != ekFace) continue;
     lines.push_back("FACE(" + std::to_string(faceNumber++) + ") => " + std::to_string(face.VertexCount) +
                     " vertices.");
-    lines.push_back(IndexLine("V", face.VertexIndexes, face.VertexCount));
-    lines.push_back(IndexLine("Vn", face.NormalIndexes, face.VertexCount));
-    lines.push_back(IndexLine("Vt", face.TexCoordIndexes, face.VertexCount));
+    lines.push_back(IndexLine("V", face, TCornerList::Vertex));
+    lines.push_back(IndexLine("Vn", face, TCornerList::Normal));
+    lines.push_back(IndexLine("Vt", face, TCornerList::TexCoord));
   }
 }
 

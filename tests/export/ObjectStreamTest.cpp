@@ -226,13 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
                        AddVertices(s, {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}});
                        AddElement(s, ekFace, {0, 1, 2});
                        AddElement(s, ekLine, {0, 1});
-                       s.CurrentElement->VertexIndexes[1] = 65536;
+                       s.CurrentElement->SetVertexIndex(1, 65536);
                      },
                      "Processus aborted: Element 1 uses vertex index 65536, outside the limit of 0 to 65535."},
         RefusedScene{"NormalIndexBeyondAWord",
                      [](T3DScene& s) {
                        AddVertices(s, {{0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}});
-                       AddElement(s, ekFace, {0, 1, 2}).NormalIndexes[2] = 70000;
+                       AddElement(s, ekFace, {0, 1, 2}).SetNormalIndex(2, 70000);
                      },
                      "Processus aborted: Element 0 uses normal index 70000, outside the limit of 0 to 65535."},
         RefusedScene{"TextureTooWide",

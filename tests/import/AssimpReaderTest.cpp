@@ -107,8 +107,8 @@ TEST(AssimpFile, ImportOptionsMeanWhatTheyMeanForObj) {
       ASSERT_EQ(m.CornerCounts[e], element.VertexCount);
       for (int32_t c = 0; c < element.VertexCount; ++c) {
         const TMeshCorner& corner = m.Corners[m.CornerStarts()[e] + c];
-        ExpectNear(m.Positions[corner.Position], scene.Vertices[element.VertexIndexes[c]]);
-        ExpectNear(m.TexCoords[corner.TexCoord], scene.TexCoords[element.TexCoordIndexes[c]]);
+        ExpectNear(m.Positions[corner.Position], scene.Vertices[element.VertexIndex(c)]);
+        ExpectNear(m.TexCoords[corner.TexCoord], scene.TexCoords[element.TexCoordIndex(c)]);
       }
     }
   }

@@ -20,7 +20,11 @@ protected:
   void Write(const std::string& name, const std::string& text) { testsupport::WriteText(dir.File(name), text); }
 
   const TElement& Element(int i) const { return *scene->Elements[i]; }
-  static std::vector<int32_t> List(const int32_t* indexes, int32_t count) { return {indexes, indexes + count}; }
+  static std::vector<int32_t> List(const TElement& element, TCornerList list, int32_t count) {
+    std::vector<int32_t> indexes;
+    for (int32_t i = 0; i < count; ++i) indexes.push_back(element.Index(list, i));
+    return indexes;
+  }
 
   testsupport::TempDir dir;
   std::unique_ptr<T3DScene> scene = std::make_unique<T3DScene>();

@@ -133,10 +133,10 @@ TEST_P(ObjElements, ReadTheirForm) {
   EXPECT_EQ(e.Kind, c.kind);
   EXPECT_EQ(e.HasTexCoords, c.hasTexCoords);
   EXPECT_EQ(e.HasNormals, c.hasNormals);
-  EXPECT_EQ(List(e.VertexIndexes, e.VertexCount), c.v);
+  EXPECT_EQ(List(e, TCornerList::Vertex, e.VertexCount), c.v);
   // A list whose flag is off keeps its zeros.
-  EXPECT_EQ(List(e.TexCoordIndexes, e.VertexCount), c.hasTexCoords ? c.t : std::vector<int32_t>(c.v.size(), 0));
-  EXPECT_EQ(List(e.NormalIndexes, e.VertexCount), c.hasNormals ? c.n : std::vector<int32_t>(c.v.size(), 0));
+  EXPECT_EQ(List(e, TCornerList::TexCoord, e.VertexCount), c.hasTexCoords ? c.t : std::vector<int32_t>(c.v.size(), 0));
+  EXPECT_EQ(List(e, TCornerList::Normal, e.VertexCount), c.hasNormals ? c.n : std::vector<int32_t>(c.v.size(), 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,11 +202,11 @@ TEST_F(ImportTest, ClockwiseFilesAreTurnedRound) {
   parser.VertexOrder = 1;
   ASSERT_TRUE(Parse(Square + "f 1/1/1 2/2/2 3/3/3 4/4/4\nl 1 2 3\n"));
   const TElement& face = Element(0);
-  EXPECT_EQ(List(face.VertexIndexes, 4), (std::vector<int32_t>{0, 3, 2, 1}));
-  EXPECT_EQ(List(face.TexCoordIndexes, 4), (std::vector<int32_t>{0, 3, 2, 1}));
-  EXPECT_EQ(List(face.NormalIndexes, 4), (std::vector<int32_t>{0, 3, 2, 1}));
+  EXPECT_EQ(List(face, TCornerList::Vertex, 4), (std::vector<int32_t>{0, 3, 2, 1}));
+  EXPECT_EQ(List(face, TCornerList::TexCoord, 4), (std::vector<int32_t>{0, 3, 2, 1}));
+  EXPECT_EQ(List(face, TCornerList::Normal, 4), (std::vector<int32_t>{0, 3, 2, 1}));
   EXPECT_EQ(face.Normal.z, -1);  // follows the final order
-  EXPECT_EQ(List(Element(1).VertexIndexes, 3), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(List(Element(1), TCornerList::Vertex, 3), (std::vector<int32_t>{0, 1, 2}));
   EXPECT_EQ(scene->Normals[0].z, -1);
   EXPECT_EQ(scene->Normals[3].z, 1);
   EXPECT_EQ(scene->Normals[1].y, -1);
@@ -220,11 +220,11 @@ TEST_F(ImportTest, ASecondFileKeepsNothingOfTheFirst) {
   ASSERT_EQ(scene->ElementCount, 2);
   const TElement& face = Element(0);
   EXPECT_FALSE(face.HasNormals || face.HasTexCoords);
-  EXPECT_EQ(List(face.VertexIndexes, 4), (std::vector<int32_t>{0, 1, 2, 0}));
-  EXPECT_EQ(List(face.NormalIndexes, 4), (std::vector<int32_t>{0, 0, 0, 0}));
-  EXPECT_EQ(List(face.TexCoordIndexes, 4), (std::vector<int32_t>{0, 0, 0, 0}));
+  EXPECT_EQ(List(face, TCornerList::Vertex, 4), (std::vector<int32_t>{0, 1, 2, 0}));
+  EXPECT_EQ(List(face, TCornerList::Normal, 4), (std::vector<int32_t>{0, 0, 0, 0}));
+  EXPECT_EQ(List(face, TCornerList::TexCoord, 4), (std::vector<int32_t>{0, 0, 0, 0}));
   EXPECT_EQ(Element(1).Kind, ekLine);
-  EXPECT_EQ(List(Element(1).NormalIndexes, 3), (std::vector<int32_t>{0, 0, 0}));
+  EXPECT_EQ(List(Element(1), TCornerList::Normal, 3), (std::vector<int32_t>{0, 0, 0}));
 }
 
 TEST_F(ImportTest, GroupStatementsBuildTheTree) {
@@ -326,9 +326,9 @@ std::vector<uint64_t> SceneBits(const TObjParser& parser, const T3DScene& scene)
     bits.insert(bits.end(), {element.Kind, element.HasTexCoords, element.HasNormals,
                              static_cast<uint64_t>(element.VertexCount)});
     for (int32_t i = 0; i < element.VertexCount; ++i)
-      bits.insert(bits.end(), {static_cast<uint64_t>(element.VertexIndexes[i]),
-                               static_cast<uint64_t>(element.TexCoordIndexes[i]),
-                               static_cast<uint64_t>(element.NormalIndexes[i])});
+      bits.insert(bits.end(), {static_cast<uint64_t>(element.VertexIndex(i)),
+                               static_cast<uint64_t>(element.TexCoordIndex(i)),
+                               static_cast<uint64_t>(element.NormalIndex(i))});
   }
   return bits;
 }

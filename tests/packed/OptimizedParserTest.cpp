@@ -217,7 +217,7 @@ TEST(PackedLoad, RebuildsTheSceneFacesBeforeLines) {
   EXPECT_EQ(face.Kind, ekFace);
   EXPECT_EQ(face.MaterialIndex, 1);
   EXPECT_TRUE(face.HasNormals && face.HasTexCoords);
-  EXPECT_EQ(face.TexCoordIndexes[2], 1);
+  EXPECT_EQ(face.TexCoordIndex(2), 1);
   EXPECT_NEAR(face.Normal.x * face.Normal.x + face.Normal.y * face.Normal.y + face.Normal.z * face.Normal.z, 1, 1e-12);
   EXPECT_NE(face.Normal.x, 9);
   const TElement& first = *scene->Elements[1];
@@ -316,27 +316,48 @@ TEST(PackedLoad, NegativeCountsReadNothing) {
   ExpectEmpty(*scene);
 }
 
+// One vertex and a face on it whose normal and texture-coordinate lists
+// are flagged off and name entries 99999 and 7 of arrays that hold none.
+std::vector<uint8_t> UnflaggedFile() {
+  return Bytes()
+      .Raw("PK3D")
+      .I32({1, 0, 1})
+      .F64({0, 0, 0})
+      .I32({0, 0, 1, 1, 0})
+      .U8(0)
+      .I32({99999})
+      .U8(0)
+      .I32({7, -1})
+      .F64({0, 0, 0})
+      .I32({0})
+      .data;
+}
+
 // Indexes of a list whose flag is off are kept as they are when they lie
 // inside the arrays.
 TEST(PackedLoad, UnflaggedIndexesNeedOnlyLieInsideTheArrays) {
   TempDir dir;
-  WriteBytes(dir.File("u.p3d"), Bytes()
-                                    .Raw("PK3D")
-                                    .I32({1, 0, 1})
-                                    .F64({0, 0, 0})
-                                    .I32({0, 0, 1, 1, 0})
-                                    .U8(0)
-                                    .I32({99999})
-                                    .U8(0)
-                                    .I32({7, -1})
-                                    .F64({0, 0, 0})
-                                    .I32({0})
-                                    .data);
+  WriteBytes(dir.File("u.p3d"), UnflaggedFile());
   auto scene = NewScene();
   TOptimizedParser parser;
   ASSERT_TRUE(parser.LoadFromFile(dir.File("u.p3d"), *scene));
-  EXPECT_EQ(scene->Elements[0]->NormalIndexes[0], 99999);
-  EXPECT_EQ(scene->Elements[0]->TexCoordIndexes[0], 7);
+  EXPECT_EQ(scene->Elements[0]->NormalIndex(0), 99999);
+  EXPECT_EQ(scene->Elements[0]->TexCoordIndex(0), 7);
+}
+
+// The entries they name read as the zero vector once the face is textured,
+// and the face saves back with the indexes it was read with.
+TEST(PackedLoad, UnflaggedIndexesPastTheEntriesReadAsZero) {
+  TempDir dir;
+  WriteBytes(dir.File("u.p3d"), UnflaggedFile());
+  auto scene = NewScene();
+  TOptimizedParser parser;
+  ASSERT_TRUE(parser.LoadFromFile(dir.File("u.p3d"), *scene));
+  scene->Materials[0]->MapKd.Loaded = true;
+  EXPECT_FALSE(scene->HasTexCoordsBelowZero());
+  EXPECT_FALSE(scene->HasTexCoordsAboveOne());
+  ASSERT_TRUE(parser.SaveToFile(dir.File("v.p3d"), *scene));
+  EXPECT_EQ(ReadBytes(dir.File("v.p3d")), UnflaggedFile());
 }
 
 // Two vertices, one normal, one texture coordinate, no material; then one

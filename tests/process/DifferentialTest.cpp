@@ -118,7 +118,7 @@ void Build(T3DScene& scene, const ScenePlan& plan) {
   scene.Clear();
   for (int i = 0; i < 2; ++i) scene.AddMaterial("m");
   for (int m = 0; m < 3; ++m) SetTextured(*scene.Materials[m], plan.textured[m]);
-  scene.VertexCount = plan.vertexCount;
+  for (int32_t i = 0; i < plan.vertexCount; ++i) scene.AddVertex(T3DVector());
   for (const T3DVector& v : plan.texCoords) scene.AddTexCoord(v);
   for (const T3DVector& v : plan.normals) scene.AddNormal(v);
   for (const ElementPlan& e : plan.elements) {
@@ -129,9 +129,9 @@ void Build(T3DScene& scene, const ScenePlan& plan) {
     element.HasNormals = e.hasNormals;
     element.VertexCount = static_cast<int32_t>(e.tex.size());
     for (size_t s = 0; s < e.tex.size(); ++s) {
-      element.VertexIndexes[s] = static_cast<int32_t>(s);
-      element.TexCoordIndexes[s] = e.tex[s];
-      element.NormalIndexes[s] = e.normals[s];
+      element.SetVertexIndex(s, static_cast<int32_t>(s));
+      element.SetTexCoordIndex(s, e.tex[s]);
+      element.SetNormalIndex(s, e.normals[s]);
     }
   }
   scene.Optimized = plan.optimized;
@@ -168,7 +168,7 @@ struct Outcome {
 // the arrays, and the slots past each vertex count.
 bool SameStorage(const T3DScene& a, const T3DScene& b, const ScenePlan& plan) {
   auto sameEntries = [](const std::vector<T3DVector>& x, const std::vector<T3DVector>& y, size_t n) {
-    return std::memcmp(x.data(), y.data(), n * sizeof(T3DVector)) == 0;
+    return n == 0 || std::memcmp(x.data(), y.data(), n * sizeof(T3DVector)) == 0;
   };
   if (!sameEntries(a.TexCoords, b.TexCoords, plan.texCoords.size()) ||
       !sameEntries(a.Normals, b.Normals, plan.normals.size()))
@@ -176,10 +176,9 @@ bool SameStorage(const T3DScene& a, const T3DScene& b, const ScenePlan& plan) {
   for (int32_t e = 0; e < a.ElementCount; ++e) {
     const TElement& x = *a.Elements[e];
     const TElement& y = *b.Elements[e];
-    if (std::memcmp(x.TexCoordIndexes, y.TexCoordIndexes, sizeof x.TexCoordIndexes) != 0 ||
-        std::memcmp(x.NormalIndexes, y.NormalIndexes, sizeof x.NormalIndexes) != 0 ||
-        std::memcmp(x.VertexIndexes, y.VertexIndexes, sizeof x.VertexIndexes) != 0)
-      return false;
+    for (const TCornerList list : {TCornerList::TexCoord, TCornerList::Normal, TCornerList::Vertex})
+      for (int32_t i = 0; i < MaxElementVertices; ++i)
+        if (x.Index(list, i) != y.Index(list, i)) return false;
   }
   return true;
 }

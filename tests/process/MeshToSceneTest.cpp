@@ -42,12 +42,12 @@ TEST(MeshToScene, FillsEntriesElementsGroupsAndBox) {
   const TElement& textured = *scene.Elements[0];
   EXPECT_TRUE(textured.HasTexCoords && textured.HasNormals);
   EXPECT_EQ(textured.MaterialIndex, 1);
-  EXPECT_EQ(textured.TexCoordIndexes[2], 2);
+  EXPECT_EQ(textured.TexCoordIndex(2), 2);
   EXPECT_DOUBLE_EQ(textured.Normal.z, 1);
   const TElement& plain = *scene.Elements[1];
   EXPECT_FALSE(plain.HasTexCoords || plain.HasNormals);
   EXPECT_EQ(plain.VertexCount, 4);
-  EXPECT_EQ(plain.TexCoordIndexes[0], 0);
+  EXPECT_EQ(plain.TexCoordIndex(0), 0);
   EXPECT_EQ(scene.Elements[2]->Kind, ekLine);
   EXPECT_EQ(scene.Elements[2]->Normal.z, 0);
   // The box grows from the origin.

@@ -45,11 +45,13 @@ inline TElement& AddElement(T3DScene& scene, uint8_t kind, int32_t material, con
   return element;
 }
 
-inline std::vector<int32_t> Slots(const int32_t* slots, const TElement& element) {
-  return std::vector<int32_t>(slots, slots + element.VertexCount);
+inline std::vector<int32_t> Slots(const TElement& element, TCornerList list) {
+  std::vector<int32_t> slots;
+  for (int32_t i = 0; i < element.VertexCount; ++i) slots.push_back(element.Index(list, i));
+  return slots;
 }
-inline std::vector<int32_t> TexSlots(const TElement& element) { return Slots(element.TexCoordIndexes, element); }
-inline std::vector<int32_t> NormalSlots(const TElement& element) { return Slots(element.NormalIndexes, element); }
+inline std::vector<int32_t> TexSlots(const TElement& element) { return Slots(element, TCornerList::TexCoord); }
+inline std::vector<int32_t> NormalSlots(const TElement& element) { return Slots(element, TCornerList::Normal); }
 
 inline std::vector<double> LiveX(const std::vector<T3DVector>& entries, int32_t count) {
   std::vector<double> x;
@@ -74,7 +76,7 @@ inline std::string Digest(const T3DScene& scene) {
     const TElement& element = *scene.Elements[e];
     d << " e" << e << "[" << element.HasTexCoords << element.HasNormals;
     for (int32_t s = 0; s < element.VertexCount; ++s)
-      d << " " << element.VertexIndexes[s] << "/" << element.TexCoordIndexes[s] << "/" << element.NormalIndexes[s];
+      d << " " << element.VertexIndex(s) << "/" << element.TexCoordIndex(s) << "/" << element.NormalIndex(s);
     d << "]";
   }
   return d.str();

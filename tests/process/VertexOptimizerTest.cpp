@@ -132,7 +132,7 @@ TEST_P(VertexOptimizer, SecondRunSaysAlreadyOptimizedAndChangesNothing) {
   Optimize(first);
   ASSERT_EQ(first.Lines, FullRunLines);
   scene.AddTexCoord(Vec(1));
-  scene.Elements[0]->TexCoordIndexes[1] = 1;
+  scene.Elements[0]->SetTexCoordIndex(1, 1);
   Recorder recorder(scene);
   Optimize(recorder);
   EXPECT_THAT(recorder.Lines, ElementsAre("Optimization Starting...", "Already optimized, nothing to do."));
@@ -149,7 +149,7 @@ TEST_P(VertexOptimizer, ClearAllowsAnotherRun) {
   scene.AddVertex(Vec(0));
   AddTexCoords({1, 1});
   AddElement(scene, ekFace, untextured, {}, {});
-  scene.Elements[0]->TexCoordIndexes[0] = 1;
+  scene.Elements[0]->SetTexCoordIndex(0, 1);
   scene.Elements[0]->VertexCount = 1;
   Optimize(report);
   EXPECT_EQ(report.Lines, FullRunLines);
@@ -369,12 +369,12 @@ TEST_P(VertexOptimizer, LeavesPositionsAndVertexIndexesAlone) {
   scene.AddVertex(Vec(1, 2, 3, 4));
   AddTexCoords({10, 10});
   AddElement(scene, ekFace, textured, {0, 1});
-  scene.Elements[0]->VertexIndexes[1] = 1;
+  scene.Elements[0]->SetVertexIndex(1, 1);
   VectorReport report;
   Optimize(report);
   EXPECT_EQ(scene.VertexCount, 2);
   EXPECT_EQ(scene.Vertices[1].w, 4);
-  EXPECT_THAT(Slots(scene.Elements[0]->VertexIndexes, *scene.Elements[0]), ElementsAre(0, 1));
+  EXPECT_THAT(Slots(*scene.Elements[0], TCornerList::Vertex), ElementsAre(0, 1));
 }
 
 }  // namespace

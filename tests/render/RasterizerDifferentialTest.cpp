@@ -92,10 +92,10 @@ private:
     for (int k = 0; k < n; ++k) {
       const double scale = Chance(0.05) ? 1e6 : 1;
       s.AddNormal(Vec(Uniform(-1, 1) * scale, Uniform(-1, 1) * scale, Uniform(-1, 1) * scale));
-      e.NormalIndexes[k] = s.NormalCount - 1;
+      e.SetNormalIndex(k, s.NormalCount - 1);
       const double range = Chance(0.1) ? 300 : 2;
       s.AddTexCoord(Vec(Uniform(-range, range), Uniform(-range, range), 0));
-      e.TexCoordIndexes[k] = s.TexCoordCount - 1;
+      e.SetTexCoordIndex(k, s.TexCoordCount - 1);
     }
     e.HasNormals = e.HasTexCoords = true;
     e.ComputeNormal();
@@ -252,7 +252,7 @@ TEST(RasterizerDifferential, InterpolatedSpansAcrossTheShadingLimitsMatchTheRefe
       face.HasNormals = true;
       for (int k = 0; k < 4; ++k) {
         s.AddNormal(Vec(0, 0, static_cast<double>(c.corners[k] + 131072) / 65536));
-        face.NormalIndexes[k] = s.NormalCount - 1;
+        face.SetNormalIndex(k, s.NormalCount - 1);
       }
       rs.Renderer().DiffuseModel = dmInterpolated;
       ASSERT_TRUE(MatchesReference(rs)) << c.what << (textured ? " textured" : " plain");
@@ -334,7 +334,7 @@ void Dress(RenderScene& rs) {
     for (int k = 0; k < e.VertexCount; ++k) {
       uv.emplace_back(-0.7 + 0.9 * k, 1.3 - 0.6 * k);
       s.AddNormal(Vec(std::sin(i + k), std::cos(2.0 * k), 0.8 - 0.5 * k));
-      e.NormalIndexes[k] = s.NormalCount - 1;
+      e.SetNormalIndex(k, s.NormalCount - 1);
     }
     rs.SetTexCoords(e, uv);
     e.ComputeNormal();

@@ -112,7 +112,7 @@ TEST(Rasterizer, InterpolatedIntensityIsSteppedAcrossTheSpan) {
   s.AddNormal(toward);
   e.HasNormals = true;
   const int32_t normals[] = {0, 1, 1, 0};  // dark on the left, lit on the right
-  for (int k = 0; k < 4; ++k) e.NormalIndexes[k] = normals[k];
+  for (int k = 0; k < 4; ++k) e.SetNormalIndex(k, normals[k]);
   rs.Render();
   // The span steps 65536 / 20 = 3276 per pixel: 255 × 3276 × k >> 16.
   EXPECT_EQ(rs.ColorAt(10, 10), (Bgr{0, 0, 0}));
@@ -396,12 +396,12 @@ TEST(Rasterizer, VerticesFarOutsideTheBufferOrOnTheCameraPlaneDrawOnlyInside) {
 TEST(Rasterizer, DamagedElementsDrawWithoutReadingOutsideTheScene) {
   RenderScene rs;
   TElement& f = rs.AddFace({{10, 10}, {30, 10}, {30, 20}});
-  f.VertexIndexes[2] = MaxVertices + 5;
+  f.SetVertexIndex(2, MaxVertices + 5);
   f.MaterialIndex = 77;
   f.HasNormals = f.HasTexCoords = true;
-  f.NormalIndexes[0] = -3;
+  f.SetNormalIndex(0, -3);
   TElement& line = rs.AddLine({{10, 40}, {30, 40}});
-  line.VertexIndexes[1] = -1;
+  line.SetVertexIndex(1, -1);
   rs.AddElement(ekFace, {});              // no vertices
   rs.AddElement(ekLine, {rs.Point(5, 5)});  // a single vertex
   // A face that is not convex.

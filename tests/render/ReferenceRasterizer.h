@@ -208,7 +208,7 @@ struct TBox {
 
 inline std::vector<TCorner> Corners(const TDrawing& d, const TElement& element) {
   std::vector<TCorner> corners;
-  for (int32_t k = 0; k < element.VertexCount; ++k) corners.push_back(d.Project(element.VertexIndexes[k]));
+  for (int32_t k = 0; k < element.VertexCount; ++k) corners.push_back(d.Project(element.VertexIndex(k)));
   return corners;
 }
 
@@ -347,9 +347,9 @@ inline void DrawFace(TDrawing& d, const TElement& element) {
   const TFace face{material, TextureOf(material), d.View.Interpolated,
                    d.Intensity(element.Normal)};
   for (size_t k = 0; k < corners.size(); ++k) {
-    if (face.Interpolated) corners[k].Intensity = d.Intensity(Entry(d.Scene.Normals, element.NormalIndexes[k]));
+    if (face.Interpolated) corners[k].Intensity = d.Intensity(Entry(d.Scene.Normals, element.NormalIndex(k)));
     if (face.Texture) {
-      const T3DVector& uv = Entry(d.Scene.TexCoords, element.TexCoordIndexes[k]);
+      const T3DVector& uv = Entry(d.Scene.TexCoords, element.TexCoordIndex(k));
       corners[k].U = Truncate((face.Texture->Width - 1) * uv.x, PlaneBound);
       corners[k].V = Truncate((face.Texture->Height - 1) * uv.y, PlaneBound);
     }

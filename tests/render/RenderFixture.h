@@ -108,7 +108,7 @@ public:
       T3DVector t;
       MakeVector(t, uv[k].first, uv[k].second, 0);
       scene->AddTexCoord(t);
-      e.TexCoordIndexes[k] = scene->TexCoordCount - 1;
+      e.SetTexCoordIndex(k, scene->TexCoordCount - 1);
     }
   }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "scene/Structure3D.h"
 
@@ -222,10 +223,51 @@ TEST(Element, ListsWhoseFlagIsOffKeepZeros) {
   TElement& e = *scene.CurrentElement;
   e.HasNormals = true;
   e.AddVertexIndex(4, 7, 9);
-  EXPECT_EQ(e.VertexIndexes[0], 4);
-  EXPECT_EQ(e.NormalIndexes[0], 9);
-  EXPECT_EQ(e.TexCoordIndexes[0], 0);
+  EXPECT_EQ(e.VertexIndex(0), 4);
+  EXPECT_EQ(e.NormalIndex(0), 9);
+  EXPECT_EQ(e.TexCoordIndex(0), 0);
   EXPECT_EQ(e.MaterialIndex, 0);
+}
+
+// The scene keeps all corner lists in one place, element after element; an
+// element given corners after a later one must keep both its own and the
+// later one's, and a corner set past its last reads zeros before it.
+TEST(Element, CornersAddedToAnEarlierElementKeepEveryList) {
+  T3DScene scene;
+  scene.AddElement(ekFace);
+  TElement& first = *scene.CurrentElement;
+  first.HasNormals = first.HasTexCoords = true;
+  first.AddVertexIndex(1, 2, 3);
+  scene.AddElement(ekLine);
+  TElement& second = *scene.CurrentElement;
+  second.AddVertexIndex(7, 8, 9);
+  first.AddVertexIndex(4, 5, 6);
+  second.SetVertexIndex(3, 10);
+  first.SetTexCoordIndex(1, 11);
+  EXPECT_EQ(first.VertexCount, 2);
+  EXPECT_EQ(second.VertexCount, 1);
+  const std::vector<int32_t> firstLists = {first.VertexIndex(0),   first.VertexIndex(1),   first.NormalIndex(0),
+                                           first.NormalIndex(1),   first.TexCoordIndex(0), first.TexCoordIndex(1),
+                                           first.VertexIndex(2)};
+  EXPECT_EQ(firstLists, (std::vector<int32_t>{1, 4, 3, 6, 2, 11, 0}));
+  const std::vector<int32_t> secondLists = {second.VertexIndex(0), second.VertexIndex(1), second.VertexIndex(2),
+                                            second.VertexIndex(3), second.NormalIndex(0), second.TexCoordIndex(3)};
+  EXPECT_EQ(secondLists, (std::vector<int32_t>{7, 0, 0, 10, 0, 0}));
+  EXPECT_THROW(second.SetVertexIndex(MaxElementVertices, 0), ELoaderError);
+}
+
+// A textured face without texture coordinates names entry 0 of an array
+// that may hold none: it reads as the zero vector, neither below 0 nor
+// above 1.
+TEST(Scene, TexCoordChecksReadNoEntryAsZero) {
+  T3DScene scene;
+  scene.Materials[0]->MapKd.Loaded = true;
+  scene.AddElement(ekFace);
+  for (int i = 0; i < 3; ++i) scene.CurrentElement->AddVertexIndex(i, 0, 0);
+  scene.CurrentElement->ComputeNormal();
+  EXPECT_FALSE(scene.HasTexCoordsBelowZero());
+  EXPECT_FALSE(scene.HasTexCoordsAboveOne());
+  EXPECT_EQ(VectorLength(scene.CurrentElement->Normal), 0);
 }
 
 // Clear keeps the elements for the next fill; one used again must be what
@@ -258,9 +300,8 @@ TEST(Element, ElementUsedAgainAfterClearIsLikeNew) {
     EXPECT_EQ(e.VertexCount, 0);
     EXPECT_EQ(e.Normal.x, 0);
     EXPECT_EQ(e.Normal.z, 0);
-    EXPECT_TRUE(std::equal(e.VertexIndexes, e.VertexIndexes + MaxElementVertices, fresh.VertexIndexes));
-    EXPECT_TRUE(std::equal(e.NormalIndexes, e.NormalIndexes + MaxElementVertices, fresh.NormalIndexes));
-    EXPECT_TRUE(std::equal(e.TexCoordIndexes, e.TexCoordIndexes + MaxElementVertices, fresh.TexCoordIndexes));
+    for (const TCornerList list : {TCornerList::Vertex, TCornerList::Normal, TCornerList::TexCoord})
+      for (int i = 0; i < MaxElementVertices; ++i) EXPECT_EQ(e.Index(list, i), fresh.Index(list, i));
   }
   EXPECT_EQ(scene.MainGroup.CurrentGroup->IndexCount, 2);
 }

@@ -41,7 +41,7 @@ protected:
       scene->AddVertex(v);
       scene->AddTexCoord(t);
       face.AddVertexIndex(k, 0, 0);
-      face.TexCoordIndexes[k] = k;
+      face.SetTexCoordIndex(k, k);
     }
     MakeVector(face.Normal, 0, 0, 1);
   }

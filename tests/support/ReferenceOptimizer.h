@@ -12,19 +12,17 @@
 
 namespace reference {
 
-using SlotList = int32_t (TElement::*)[MaxElementVertices];
-
 // One coordinate array with the element slots that address it.
 struct Channel {
   std::vector<T3DVector> T3DScene::*entries;
   int32_t T3DScene::*count;
-  SlotList slots;
+  TCornerList slots;
   bool TElement::*flag;
 };
 
-inline const Channel TexCoordChannel{&T3DScene::TexCoords, &T3DScene::TexCoordCount, &TElement::TexCoordIndexes,
+inline const Channel TexCoordChannel{&T3DScene::TexCoords, &T3DScene::TexCoordCount, TCornerList::TexCoord,
                                      &TElement::HasTexCoords};
-inline const Channel NormalChannel{&T3DScene::Normals, &T3DScene::NormalCount, &TElement::NormalIndexes,
+inline const Channel NormalChannel{&T3DScene::Normals, &T3DScene::NormalCount, TCornerList::Normal,
                                    &TElement::HasNormals};
 
 inline void FireStart(const TOptimizerEvents& events, int32_t min, int32_t max) {
@@ -47,7 +45,7 @@ inline bool IsUsedByFace(const T3DScene& scene, const Channel& channel, int32_t 
     if (element.Kind != ekFace) continue;
     if (texturedOnly && !IsTextured(scene, element)) continue;
     for (int32_t s = 0; s < element.VertexCount; ++s)
-      if ((element.*channel.slots)[s] == index) return true;
+      if (element.Index(channel.slots, s) == index) return true;
   }
   return false;
 }
@@ -60,7 +58,7 @@ inline void RemoveEntry(T3DScene& scene, const Channel& channel, int32_t k) {
     TElement& element = *scene.Elements[e];
     if (element.Kind != ekFace) continue;
     for (int32_t s = 0; s < element.VertexCount; ++s)
-      if ((element.*channel.slots)[s] > k) --(element.*channel.slots)[s];
+      if (int32_t& slot = element.Indexes(channel.slots)[s]; slot > k) --slot;
   }
   std::vector<T3DVector>& entries = scene.*channel.entries;
   for (int32_t p = k + 1; p < count; ++p) entries[p - 1] = entries[p];
@@ -78,7 +76,7 @@ inline void RemoveLineEntries(T3DScene& scene, Report& report, const TOptimizerE
     TElement& element = *scene.Elements[e];
     if (element.Kind != ekLine) continue;
     for (int32_t s = 0; s < element.VertexCount; ++s) {
-      int32_t k = (element.*channel.slots)[s];
+      int32_t k = element.Index(channel.slots, s);
       if (!IsUsedByFace(scene, channel, k, false)) RemoveEntry(scene, channel, k);
     }
     element.*channel.flag = false;
@@ -95,7 +93,7 @@ inline void RemoveUntexturedFaceTexCoords(T3DScene& scene, Report& report, const
     TElement& element = *scene.Elements[e];
     if (element.Kind != ekFace || IsTextured(scene, element) || !element.HasTexCoords) continue;
     for (int32_t s = 0; s < element.VertexCount; ++s) {
-      int32_t k = element.TexCoordIndexes[s];
+      int32_t k = element.TexCoordIndex(s);
       if (!IsUsedByFace(scene, TexCoordChannel, k, true)) RemoveEntry(scene, TexCoordChannel, k);
     }
     element.HasTexCoords = false;
@@ -111,7 +109,7 @@ inline void MergeEntry(T3DScene& scene, const Channel& channel, int32_t j, int32
     TElement& element = *scene.Elements[e];
     if (element.Kind != ekFace) continue;
     for (int32_t s = 0; s < element.VertexCount; ++s) {
-      int32_t& slot = (element.*channel.slots)[s];
+      int32_t& slot = element.Indexes(channel.slots)[s];
       if (slot == j)
         slot = i;
       else if (slot > j)
