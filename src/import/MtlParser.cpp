@@ -30,6 +30,7 @@ bool TMtlParser::ParseFile(const std::string& fileName, T3DScene& scene, bool to
     ErrorMessage.clear();
     Failure = TFailure::Statement;
     tolerant_ = tolerant;
+    fileName_ = FileSystem::FileName(fileName);
     try {
       ReadText();
     } catch (const EMtlParserError&) {
@@ -38,7 +39,7 @@ bool TMtlParser::ParseFile(const std::string& fileName, T3DScene& scene, bool to
       ReadText();
     }
     Failure = TFailure::None;
-    WarnAboutText(found_, FileSystem::FileName(fileName), "material statement", Warnings);
+    WarnAboutText(found_, fileName_, "material statement", Warnings);
     return true;
   } catch (const ELoaderError& e) {
     // The newmtl that did not fit and the ones after its line.
@@ -95,8 +96,17 @@ void TMtlParser::NewMaterial() {
     NextToken();
     return;
   }
+  const int32_t line = LineNumber();
   NextToken();
-  if (TokenType != tkName) Fail("Invalid Material name at line: ", ReadPosition());
+  if (TokenType != tkName) {
+    if (!tolerant_) Fail("Invalid Material name at line: ", ReadPosition());
+    // Blender writes a material without a name and selects it with a
+    // "usemtl" without one.
+    Warnings.push_back("The material at line " + std::to_string(line) + " of \"" + fileName_ +
+                       "\" has no name: a \"usemtl\" without a name selects it.");
+    Scene->AddMaterial("");
+    return;
+  }
   Scene->AddMaterial(std::string(TokenText()));
   NextToken();
 }

@@ -68,5 +68,6 @@ private:
   [[noreturn]] void Fail(const char* message, int32_t mark) const;
 
   bool tolerant_ = false;
+  std::string fileName_;  // without its folder, for warnings
   bool found_ = false;
 };

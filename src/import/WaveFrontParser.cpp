@@ -343,15 +343,34 @@ std::string TObjParser::LineNameOrToken(const char* message) {
 
 void TObjParser::UseMaterial() {
   if (tolerant_) {
-    selectedMaterial_ = LineNameOrToken("Invalid Material Name, Error at line: ");
+    // The name is the rest of the line, so one without it names the
+    // material without a name that a library may hold (Blender writes it).
+    const int32_t line = LineNumber();
+    selectedMaterial_ = LineName(TakeLine(false));
+    NextToken();
+    if (selectedMaterial_.empty() && !HasMaterial("")) {
+      Warn("\"usemtl\" at line " + std::to_string(line) + " names no material: its faces get the default material.");
+      return SetCurrentMaterial(selectedMaterial_);
+    }
   } else {
+    const int32_t line = LineNumber();
     NextToken();
     if (TokenType != tkName) Fail("Invalid Material Name, Error at line: ", ReadPosition());
     selectedMaterial_ = TokenText();
+    // A library's material without a name is what a "usemtl" without one
+    // selects; the word on the next line then starts a statement. Only a
+    // library read by the tolerant rules holds such a material.
+    if (LineNumber() > line && HasMaterial("")) return SetCurrentMaterial(selectedMaterial_ = "");
   }
   if (std::find(usedMaterials_.begin(), usedMaterials_.end(), selectedMaterial_) == usedMaterials_.end())
     usedMaterials_.push_back(selectedMaterial_);
   SetCurrentMaterial(selectedMaterial_);
+}
+
+bool TObjParser::HasMaterial(const std::string& name) const {
+  for (int32_t i = 0; i < Scene->MaterialCount; ++i)
+    if (Scene->Materials[i]->Name == name) return true;
+  return false;
 }
 
 void TObjParser::SetCurrentMaterial(const std::string& name) {
@@ -593,9 +612,7 @@ void TObjParser::FinishMeshElements() {
 void TObjParser::WarnUnknownMaterials() {
   if (!libraryRead_ || libraryMissing_) return;
   for (const std::string& name : usedMaterials_) {
-    bool known = false;
-    for (int32_t i = 0; i < Scene->MaterialCount && !known; ++i) known = Scene->Materials[i]->Name == name;
-    if (!known) Warn("Material " + Quoted(name) + " is not defined: its faces get the default material.");
+    if (!HasMaterial(name)) Warn("Material " + Quoted(name) + " is not defined: its faces get the default material.");
   }
 }
 

@@ -108,7 +108,6 @@ TEST_P(MtlErrors, FailWithTheMessageAndLine) {
 INSTANTIATE_TEST_SUITE_P(
     Statements, MtlErrors,
     testing::Values(
-        MtlErrorCase{"newmtl\n", "Invalid Material name at line: 2"},
         MtlErrorCase{"newmtl a\nKd 1 0\n", "Invalid Material Definition at line: 2"},
         MtlErrorCase{"newmtl a\nKa spectral 2\n", "Invalid Material Definition at line: 2"},
         MtlErrorCase{"newmtl a\nKs xyz\nNs 1\n", "Invalid Material Definition at line: 2"},

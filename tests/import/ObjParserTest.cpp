@@ -57,8 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{Square + "f 1/1 2 3 4\n", "Face Definition Error at line: 13"},
         ErrorCase{Square + "f 1/1/1 2 3 4 1 2\n", "Face Definition Error at line: 13"},
         ErrorCase{Square + "f x\n", "Face Definition Error at line: 13"},
-        ErrorCase{Square + "f 1 /\n", "Face Definition Error at line: 13"},
-        ErrorCase{"usemtl\n", "Invalid Material Name, Error at line: 2"}));
+        ErrorCase{Square + "f 1 /\n", "Face Definition Error at line: 13"}));
 
 // Indexes are checked once the whole file is read; the message names the
 // line of the element's keyword.

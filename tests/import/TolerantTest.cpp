@@ -67,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"default"}, "Vertex colours are not read: 3 vertices"},
         MendCase{"MissingLibrary", "mtllib none.mtl\n" + Triangle + "usemtl wood\nf 1 2 3\n", "", 3, 1, {},
                  {"default"}, "Material library \"none.mtl\" not found"},
+        MendCase{"MaterialWithoutAName", "mtllib lib.mtl\n" + Triangle + "usemtl \nf 1 2 3\n", "newmtl \nKd 1 0 0\n",
+                 3, 1, {""}, {"default"}, "at line 1 of \"lib.mtl\" has no name: a \"usemtl\" without a name selects it"},
+        MendCase{"UsemtlWithoutAName", Triangle + "usemtl\nf 1 2 3\n", "", 3, 1, {}, {"default"},
+                 "\"usemtl\" at line 4 names no material: its faces get the default material"},
         MendCase{"UnknownMaterial", "mtllib lib.mtl\n" + Triangle + "usemtl wood\nf 1 2 3\n", "newmtl stone\n", 3,
                  1, {"stone"}, {"default"}, "Material \"wood\" is not defined"},
         MendCase{"Utf8ByteOrderMark", "\xEF\xBB\xBFmtllib lib.mtl\n" + Triangle, "\xEF\xBB\xBFnewmtl a\n", 3, 0,
@@ -109,15 +113,24 @@ TEST_F(ImportTest, NumbersOfEveryStrtodShape) {
   EXPECT_THAT(parser.Warnings, testing::IsEmpty());
 }
 
+// Blender writes a material without a name, and selects it with a
+// "usemtl" without one: its faces keep its colour.
+TEST_F(ImportTest, MaterialWithoutANameColoursItsFaces) {
+  Write("lib.mtl", "newmtl \nKd 1 0 0\nnewmtl b\nKd 0 1 0\n");
+  ASSERT_TRUE(Parse("mtllib lib.mtl\n" + Triangle + "usemtl b\nf 1 2 3\nusemtl \nf 1 2 3\n")) << parser.ErrorMessage;
+  ASSERT_EQ(scene->ElementCount, 2);
+  EXPECT_EQ(scene->Elements[0]->MaterialIndex, 2);
+  EXPECT_EQ(scene->Elements[1]->MaterialIndex, 1);
+  EXPECT_EQ(scene->Materials[1]->Kd.RGB.x, 1);
+}
+
 // What no mend can give still fails with today's message at today's line.
 TEST_F(ImportTest, RefusalsThatStay) {
   const struct {
     std::string obj, mtl, message;
   } cases[] = {
-      {"usemtl\n", "", "Invalid Material Name, Error at line: 2"},
       {"mtllib\n", "", "Mtllib Definition Error at line: 2"},
       {Triangle + "f 1 2 4\n", "", "Face Definition Error at line: 4"},
-      {"mtllib lib.mtl\n", "newmtl \nNs 0\n", "Invalid Material name at line: 2 of \"lib.mtl\""},
       {"mtllib lib.mtl\n", "newmtl a\nKd 1 0\n", "Invalid Material Definition at line: 2 of \"lib.mtl\""},
       // The tolerant reading fails earlier than the exact one: the first refusal stands.
       {"g a b\n" + Triangle + "f 1 2 4\n", "", "Face Definition Error at line: 5"},
