@@ -8,9 +8,9 @@
 #include "import/EntryChunks.h"
 
 #include <algorithm>
+#include <new>
 #include <string_view>
 #include <system_error>
-
 
 namespace {
 
@@ -62,15 +62,29 @@ struct TFlips {
   bool reverseU, reverseV;
 };
 
+// Each statement of entries takes 5 characters at least, from its keyword
+// to the next one ("vt 1 "); the last one of a chunk may end after it.
+constexpr int32_t ShortestEntry = 5;
+size_t MostEntries(int32_t start, int32_t end) { return static_cast<size_t>((end - start) / ShortestEntry + 1); }
+
+// Where a chunk's entries go; a chunk that holds more than that room (which
+// the shortest statement rules out) is left to the parser.
+struct TEntrySpace {
+  T3DVector* next;
+  T3DVector* end;
+};
+struct TSpaceFull {};
+
 // The statements of `Keyword` from the current token on, into `stretch`;
 // false when the parser refuses the last of them.
 template <int32_t Keyword>
-bool ReadRun(TTokenizer& reader, int32_t end, TFlips flips, TEntryStretch& stretch) {
+bool ReadRun(TTokenizer& reader, int32_t end, TFlips flips, TEntrySpace& space, TEntryStretch& stretch) {
   constexpr TEntryStatement form = EntryStatement(Keyword);
   if (stretch.Runs.empty() || stretch.Runs.back().Keyword != Keyword) stretch.Runs.push_back({Keyword, 0});
   TEntryStretch::TRun& run = stretch.Runs.back();
   const auto take = [&](const double* values, int32_t count) {
-    stretch.Entries.push_back(StatementEntry<Keyword>(values, count, flips.reverseU, flips.reverseV));
+    if (space.next == space.end) throw TSpaceFull();
+    new (space.next++) T3DVector(StatementEntry<Keyword>(values, count, flips.reverseU, flips.reverseV));
     ++run.Count;
   };
   TNumberSinkOf sink(take);
@@ -83,9 +97,12 @@ bool ReadRun(TTokenizer& reader, int32_t end, TFlips flips, TEntryStretch& stret
 
 // The entry statements from the current token on, up to the first other
 // token or one that starts at `end` or later.
-void ReadStretch(TTokenizer& reader, int32_t end, TFlips flips, TEntryStretch& stretch) {
+void ReadStretch(TTokenizer& reader, int32_t end, TFlips flips, TEntrySpace& space, TEntryStretch& stretch) {
+  stretch.Entries = space.next;
   while (EntryKeyword(reader.TokenType) && reader.TokenStart() < end) {
-    const auto read = [&](auto keyword) { return ReadRun<decltype(keyword)::value>(reader, end, flips, stretch); };
+    const auto read = [&](auto keyword) {
+      return ReadRun<decltype(keyword)::value>(reader, end, flips, space, stretch);
+    };
     if (!WithEntryKeyword(reader.TokenType, read)) {
       stretch.Refused = true;
       return;
@@ -95,17 +112,14 @@ void ReadStretch(TTokenizer& reader, int32_t end, TFlips flips, TEntryStretch& s
 }
 
 // The stretches of the chunk from `start` to `end`.
-void ReadChunk(TTokenizer& reader, int32_t start, int32_t end, TFlips flips, std::vector<TEntryStretch>& stretches) {
+void ReadChunk(TTokenizer& reader, int32_t start, int32_t end, TFlips flips, TEntrySpace space,
+               std::vector<TEntryStretch>& stretches) {
   const char* const text = reader.Text().data();
   for (int32_t from = start; from >= 0;) {
     reader.Seek(from);
     TEntryStretch& stretch = stretches.emplace_back();
     stretch.Start = from;
-    // The first stretch of a chunk is mostly all of it: one allocation for
-    // lines of 16 characters or more, so that no thread waits on another's
-    // returning memory to the system as a stretch grows.
-    if (stretches.size() == 1) stretch.Entries.reserve(static_cast<size_t>(end - from) / 16 + 1);
-    ReadStretch(reader, end, flips, stretch);
+    ReadStretch(reader, end, flips, space, stretch);
     // A statement refused ends the reading of the whole text.
     if (stretch.Refused || stretch.Resume >= end || reader.TokenType == tkEndOfFile) return;
     from = NextEntryLine(text, stretch.Resume + 1, end);
@@ -128,10 +142,19 @@ void TEntryChunks::Read(const TTokenizer& text, bool reverseU, bool reverseV) {
   if (threads < 2 || ChunkBytes <= 0 || region / ChunkBytes < 2) return;
   const std::vector<int32_t> starts = ChunkStarts(all.data(), region, ChunkBytes);
   if (starts.size() < 2) return;
+  size_t entries = 0;
+  const auto end = [&](size_t j) { return j + 1 < starts.size() ? starts[j + 1] : region; };
+  for (size_t j = 0; j < starts.size(); ++j) entries += MostEntries(starts[j], end(j));
+  room_ = FileSystem::LargeRoom(entries * sizeof(T3DVector));
+  if (!room_) return;
   text_ = &text;
   reverseU_ = reverseU, reverseV_ = reverseV;
   chunks_.reserve(starts.size());
-  for (size_t j = 0; j < starts.size(); ++j) chunks_.push_back({starts[j], j + 1 < starts.size() ? starts[j + 1] : region});
+  auto* room = reinterpret_cast<T3DVector*>(room_.get());
+  for (size_t j = 0; j < starts.size(); ++j) {
+    chunks_.push_back({starts[j], end(j), room, MostEntries(starts[j], end(j)), {}, false});
+    room += chunks_.back().RoomSize;
+  }
   reader_.emplace(ObjSyntax).ReadAlong(text);
   for (size_t i = 1; i < static_cast<size_t>(threads) && i < chunks_.size(); ++i) {
     try {
@@ -158,9 +181,10 @@ bool TEntryChunks::ReadNext(TTokenizer& reader) {
   if (j >= chunks_.size() || stopping_) return false;
   TChunk& chunk = chunks_[j];
   try {
-    ReadChunk(reader, chunk.Start, chunk.End, {reverseU_, reverseV_}, chunk.Stretches);
+    ReadChunk(reader, chunk.Start, chunk.End, {reverseU_, reverseV_}, {chunk.Room, chunk.Room + chunk.RoomSize},
+              chunk.Stretches);
   } catch (...) {
-    // The parser reads the chunk itself.
+    // Out of memory, or of room: the parser reads the chunk itself.
     chunk.Stretches.clear();
   }
   {
@@ -188,6 +212,7 @@ void TEntryChunks::Clear() {
   threads_.clear();
   stopping_ = false;
   chunks_.clear();
+  room_.reset();
   claimed_ = 0;
   chunk_ = stretch_ = 0;
   reader_.reset();

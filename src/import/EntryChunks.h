@@ -68,7 +68,8 @@ struct TEntryStretch {
   // itself, to fail where it always does.
   bool Refused = false;
   std::vector<TRun> Runs;
-  std::vector<T3DVector> Entries;
+  // As many as the runs count, in the room of the chunks.
+  const T3DVector* Entries = nullptr;
 };
 
 // Reads chunks on threads of its own while the parser goes through the
@@ -101,6 +102,9 @@ public:
 private:
   struct TChunk {
     int32_t Start, End;
+    // The chunk's part of room_, which holds as many entries as it can.
+    T3DVector* Room;
+    size_t RoomSize;
     std::vector<TEntryStretch> Stretches;
     bool Done = false;  // under lock_
   };
@@ -110,6 +114,8 @@ private:
   void WaitFor(size_t chunk);
 
   const TTokenizer* text_ = nullptr;
+  // The entries of all chunks.
+  FileSystem::TBytes room_;
   bool reverseU_ = false, reverseV_ = false;
   std::vector<TChunk> chunks_;
   std::atomic<size_t> claimed_{0};

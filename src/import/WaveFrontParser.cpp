@@ -236,7 +236,7 @@ bool TObjParser::ReadNumbers(double* k) {
 bool TObjParser::TakeStretch() {
   const TEntryStretch* stretch = Chunks.At(TokenStart());
   if (!stretch || stretch->Refused) return false;
-  const T3DVector* entry = stretch->Entries.data();
+  const T3DVector* entry = stretch->Entries;
   for (const TEntryStretch::TRun& run : stretch->Runs) {
     const auto add = [&](auto keyword) {
       for (const T3DVector* end = entry + run.Count; entry != end; ++entry) AddEntry<decltype(keyword)::value>(*entry);
@@ -252,7 +252,8 @@ bool TObjParser::TakeStretch() {
 }
 
 void TObjParser::EntriesFull(const ELoaderError& e, int32_t keyword) const {
-  throw ELoaderError(CapacityReached(e.what(), CountStatements(countFrom_, EntryStatement(keyword).Keyword), MaxVertices));
+  const int64_t count = CountStatements(countFrom_, EntryStatement(keyword).Keyword);
+  throw ELoaderError(CapacityReached(e.what(), count, MaxVertices));
 }
 
 void TObjParser::ReadVertex() {

@@ -271,6 +271,13 @@ void TBytesRelease::operator()(uint8_t* bytes) const {
 
 TBytes FreshBytes(size_t size) { return TBytes(new uint8_t[size]); }
 
+TBytes LargeRoom(size_t size) {
+  void* const room = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) return {};
+  ::madvise(room, size, MADV_HUGEPAGE);  // a hint: without it the room is the same in small pages
+  return TBytes(static_cast<uint8_t*>(room), TBytesRelease{size});
+}
+
 namespace {
 // Below this a copy costs less than setting up a mapping.
 constexpr size_t MapFrom = size_t{1} << 20;

@@ -154,7 +154,9 @@ public:
                                          "s 1\n",              "usemtl m\n", "vp 0.5 0.5\n", "f 1 2 3\n",
                                          "f 1/1/1 2/2/2 3/3/3\n", "l 1 2\n", "mtllib lib.mtl\n",
                                          // Entries that start inside a line, after another statement.
-                                         "s 1 v 0.25 0.5 1\n", "g part vt 1 0\n"};
+                                         "s 1 v 0.25 0.5 1\n", "g part vt 1 0\n",
+                                         // The shortest statements there are.
+                                         "vt 1 vt 2 vt 3 vt 4 vt 5 vt 6 vt 7\n"};
     return others[Below(std::size(others))];
   }
 
@@ -227,9 +229,9 @@ TEST_F(EntryChunks, ErrorsAtChunkBordersAreTheOneReadingsErrors) {
       {"usemtl\n", "Invalid Material Name, Error at line: 41"},
       {"f x\n", "Face Definition Error at line: 40"},
   };
-  TTextMaker maker(40);
+  const char* const entries[] = {"v 1.5 -2 3.25\n", "vt 0.5 0.25\n", "vn 0 0 1\n"};
   std::vector<std::string> lines;
-  for (int i = 0; i < 120; ++i) lines.push_back(i % 3 == 0 ? "v 1.5 -2 3.25\n" : i % 3 == 1 ? "vt 0.5 0.25\n" : "vn 0 0 1\n");
+  for (int i = 0; i < 120; ++i) lines.push_back(entries[i % 3]);
   for (const auto& c : cases) {
     std::vector<std::string> body = lines;
     body[39] = c.line;
