@@ -8,6 +8,7 @@
 #include "import/EntryChunks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -48,11 +49,11 @@ int32_t NextEntryLine(const char* text, int32_t from, int32_t end) {
 
 // The first line of entries of each piece of `bytes` characters; pieces
 // without one are left out.
-std::vector<int32_t> ChunkStarts(const char* text, int32_t region, int32_t bytes) {
+std::vector<int32_t> ChunkStarts(const char* text, int32_t length, int32_t bytes) {
   std::vector<int32_t> starts;
-  const int32_t count = region / bytes;
+  const int32_t count = length / bytes;
   for (int32_t j = 0; j < count; ++j) {
-    const int32_t from = j * bytes, to = j + 1 < count ? from + bytes : region;
+    const int32_t from = j * bytes, to = j + 1 < count ? from + bytes : length;
     if (const int32_t start = NextEntryLine(text, from, to); start >= 0) starts.push_back(start);
   }
   return starts;
@@ -137,13 +138,13 @@ void TEntryChunks::Read(const TTokenizer& text, bool reverseU, bool reverseV) {
   Clear();
   const std::string_view all = text.Text();
   // Nothing after a character 26 is read ahead, wherever it ends the text.
-  const auto region = static_cast<int32_t>(std::min(all.find(EndOfText), all.size()));
+  const auto length = static_cast<int32_t>(all.size());
   const int threads = ThreadCount(Threads);
-  if (threads < 2 || ChunkBytes <= 0 || region / ChunkBytes < 2) return;
-  const std::vector<int32_t> starts = ChunkStarts(all.data(), region, ChunkBytes);
+  if (threads < 2 || ChunkBytes <= 0 || length / ChunkBytes < 2) return;
+  const std::vector<int32_t> starts = ChunkStarts(all.data(), length, ChunkBytes);
   if (starts.size() < 2) return;
   size_t entries = 0;
-  const auto end = [&](size_t j) { return j + 1 < starts.size() ? starts[j + 1] : region; };
+  const auto end = [&](size_t j) { return j + 1 < starts.size() ? starts[j + 1] : length; };
   for (size_t j = 0; j < starts.size(); ++j) entries += MostEntries(starts[j], end(j));
   room_ = FileSystem::LargeRoom(entries * sizeof(T3DVector));
   if (!room_) return;
@@ -181,8 +182,17 @@ bool TEntryChunks::ReadNext(TTokenizer& reader) {
   if (j >= chunks_.size() || stopping_) return false;
   TChunk& chunk = chunks_[j];
   try {
-    ReadChunk(reader, chunk.Start, chunk.End, {reverseU_, reverseV_}, {chunk.Room, chunk.Room + chunk.RoomSize},
-              chunk.Stretches);
+    // Nothing after a character 26 is read ahead, wherever it ends the
+    // text; each thread looks for one in its own chunk, which it then reads
+    // from the cache.
+    const char* const text = text_->Text().data();
+    const auto* stop = static_cast<const char*>(std::memchr(text + chunk.Start, EndOfText, chunk.End - chunk.Start));
+    const int32_t end = stop ? static_cast<int32_t>(stop - text) : chunk.End;
+    for (int32_t known = endOfText_; stop && end < known && !endOfText_.compare_exchange_weak(known, end);) {
+    }
+    if (chunk.Start < endOfText_)
+      ReadChunk(reader, chunk.Start, end, {reverseU_, reverseV_}, {chunk.Room, chunk.Room + chunk.RoomSize},
+                chunk.Stretches);
   } catch (...) {
     // Out of memory, or of room: the parser reads the chunk itself.
     chunk.Stretches.clear();
@@ -214,6 +224,7 @@ void TEntryChunks::Clear() {
   chunks_.clear();
   room_.reset();
   claimed_ = 0;
+  endOfText_ = INT32_MAX;
   chunk_ = stretch_ = 0;
   reader_.reset();
   text_ = nullptr;

@@ -119,6 +119,8 @@ private:
   bool reverseU_ = false, reverseV_ = false;
   std::vector<TChunk> chunks_;
   std::atomic<size_t> claimed_{0};
+  // The first character 26 that a chunk's thread has found.
+  std::atomic<int32_t> endOfText_{INT32_MAX};
   std::atomic<bool> stopping_{false};
   std::mutex lock_;
   std::condition_variable done_;
