@@ -137,7 +137,6 @@ int ThreadCount(int wanted) {
 void TEntryChunks::Read(const TTokenizer& text, bool reverseU, bool reverseV) {
   Clear();
   const std::string_view all = text.Text();
-  // Nothing after a character 26 is read ahead, wherever it ends the text.
   const auto length = static_cast<int32_t>(all.size());
   const int threads = ThreadCount(Threads);
   if (threads < 2 || ChunkBytes <= 0 || length / ChunkBytes < 2) return;
