@@ -274,7 +274,6 @@ TBytes FreshBytes(size_t size) { return TBytes(new uint8_t[size]); }
 TBytes LargeRoom(size_t size) {
   void* const room = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (room == MAP_FAILED) return {};
-  ::madvise(room, size, MADV_HUGEPAGE);  // a hint: without it the room is the same in small pages
   return TBytes(static_cast<uint8_t*>(room), TBytesRelease{size});
 }
 

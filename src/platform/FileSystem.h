@@ -42,10 +42,11 @@ struct TBytesRelease {
 using TBytes = std::unique_ptr<uint8_t[], TBytesRelease>;
 // Fresh storage of `size` bytes, not zero-filled.
 TBytes FreshBytes(size_t size);
-// Zero-filled room for a large working set, in pages of 2 MB where the
-// system gives them, so that filling it costs few page faults and
-// releasing it little; only the pages written to take memory. Empty when
-// the system refuses it.
+// Zero-filled room for a large working set that several threads fill, in
+// one mapping of its own: only the pages written to take memory, no thread
+// grows a heap of its own for it, and it is released in one piece. Small
+// pages: large ones would save page faults but cost more in the system's
+// compaction of memory. Empty when the system refuses it.
 TBytes LargeRoom(size_t size);
 
 // A file's text, the bytes before its first NUL (all of them when it has
