@@ -63,9 +63,12 @@ const CapacityFile& File() {
   return file;
 }
 
-void BM_TObjParser(benchmark::State& state) {
+// By one thread, and with the v, vt and vn statements read ahead on as
+// many threads as the parser takes by default.
+void BM_TObjParser(benchmark::State& state, int threads) {
   auto scene = std::make_unique<T3DScene>();
   TObjParser parser;
+  parser.Chunks.Threads = threads;
   for (auto _ : state) {
     if (!parser.ParseFile(File().Path(), *scene)) state.SkipWithError(parser.ErrorMessage.c_str());
     parser.ReleaseText();
@@ -122,11 +125,23 @@ void BM_ReadFile(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * FileSystem::FileSize(File().Path()));
 }
 
-BENCHMARK(BM_TObjParser)->Unit(benchmark::kMillisecond);
+// The text as the parser loads it, mapped, against a plain read into fresh storage.
+void BM_ReadText(benchmark::State& state) {
+  for (auto _ : state) {
+    FileSystem::TFileBytes text;
+    if (!FileSystem::ReadText(File().Path(), text, 64)) state.SkipWithError("cannot read");
+    benchmark::DoNotOptimize(text.Storage.get());
+  }
+  state.SetBytesProcessed(state.iterations() * FileSystem::FileSize(File().Path()));
+}
+
+BENCHMARK_CAPTURE(BM_TObjParser, OneThread, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_TObjParser, Chunks, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Tokenizer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TokenizerAutomatonOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TinyObjLoader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadText)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -147,8 +147,8 @@ bool FromChars(std::string_view text, double& value) {
 }
 
 // Room for a text of `size` bytes and what Prepare adds behind it.
-std::unique_ptr<uint8_t[]> TextStorage(size_t size) {
-  return std::make_unique_for_overwrite<uint8_t[]>(size + BackRoom);
+FileSystem::TBytes TextStorage(size_t size) {
+  return FileSystem::FreshBytes(size + BackRoom);
 }
 
 // 48 times 1, 11, 111 and so on (modulo 2^64): what the "0"s of that many
@@ -448,28 +448,43 @@ void TTokenizer::LoadText(const std::string& fileName) {
     return SetText(TextFile::Utf16ToUtf8(bytes.data(), bytes.size(), encoding == TextFile::TEncoding::Utf16BE));
   }
   const bool cut = FileSystem::FileSize(fileName) > static_cast<int64_t>(file.Size);
-  if (encoding == TextFile::TEncoding::Utf8) {
-    file.Size -= TextFile::Utf8MarkSize;
-    std::memmove(file.Storage.get(), file.Storage.get() + TextFile::Utf8MarkSize, file.Size);
-  }
-  Prepare(std::move(file.Storage), file.Size, cut);
+  // The text starts after a mark, where it lies: moved, every page of a mapped file would be copied.
+  const size_t mark = encoding == TextFile::TEncoding::Utf8 ? TextFile::Utf8MarkSize : 0;
+  Prepare(std::move(file.Storage), mark, file.Size - mark, cut);
 }
 
 void TTokenizer::SetText(std::string_view text) {
   const size_t nul = text.find('\0');
   text = text.substr(0, nul);
-  std::unique_ptr<uint8_t[]> storage = TextStorage(text.size());
+  FileSystem::TBytes storage = TextStorage(text.size());
   std::memcpy(storage.get(), text.data(), text.size());
-  Prepare(std::move(storage), text.size(), nul != std::string_view::npos);
+  Prepare(std::move(storage), 0, text.size(), nul != std::string_view::npos);
 }
 
-void TTokenizer::ReleaseText() { Prepare(TextStorage(0), 0, false); }
+void TTokenizer::ReleaseText() { Prepare(TextStorage(0), 0, 0, false); }
+
+void TTokenizer::ReadAlong(const TTokenizer& other) {
+  storage_.reset();
+  text_ = other.text_;
+  length_ = other.length_;
+  cutAt_ = other.cutAt_;
+  numberStart_ = other.numberStart_;
+  knownWords_ = other.knownWords_;
+  knownWord_ = {};
+  Rewind();
+}
+
+void TTokenizer::Seek(int32_t position) {
+  read_ = position;
+  NextToken();
+}
 
 // The bytes are tokenized as read, up to a NUL, which ends the text (the
 // callers cut it there); CR, LF and CR LF all end a line (see LineAt), so no
 // pass rewrites the line ends.
-void TTokenizer::Prepare(std::unique_ptr<uint8_t[]> storage, size_t size, bool cut) {
-  text_ = std::move(storage);
+void TTokenizer::Prepare(FileSystem::TBytes storage, size_t offset, size_t size, bool cut) {
+  storage_ = std::move(storage);
+  text_ = storage_.get() + offset;
   // Positions are 32-bit; no text that long fits the scene anyway.
   if (size > 0x7FFFFFF0u) size = 0x7FFFFFF0u;
   cutAt_ = cut ? static_cast<int32_t>(size) : -1;
@@ -478,7 +493,7 @@ void TTokenizer::Prepare(std::unique_ptr<uint8_t[]> storage, size_t size, bool c
     text_[size++] = '\n';
   }
   length_ = static_cast<int32_t>(size);
-  std::memset(text_.get() + size, EndOfText, TextPadding);
+  std::memset(text_ + size, EndOfText, TextPadding);
   Rewind();
 }
 
@@ -495,7 +510,7 @@ std::string_view TTokenizer::TakeLine(bool fromStart) {
   int32_t end = from;
   while (end < length_ && text_[end] != '\r' && text_[end] != '\n' && text_[end] != EndOfText) ++end;
   read_ = end;
-  return {reinterpret_cast<const char*>(text_.get()) + from, static_cast<size_t>(end - from)};
+  return {reinterpret_cast<const char*>(text_) + from, static_cast<size_t>(end - from)};
 }
 
 TTokenizer::TEarlyEnd TTokenizer::EarlyEnd() const {
@@ -522,7 +537,7 @@ void TTokenizer::WarnAboutText(bool found, const std::string& fileName, const ch
 // on whose first word is `keyword`, in any case.
 int32_t TTokenizer::CountStatements(int32_t from, std::string_view keyword) const {
   int32_t count = 0;
-  const auto* text = reinterpret_cast<const char*>(text_.get());
+  const auto* text = reinterpret_cast<const char*>(text_);
   for (int32_t q = std::clamp(from, 0, length_); q < length_;) {
     while (q < length_ && (text[q] == ' ' || text[q] == '\t')) ++q;
     size_t i = 0;
@@ -750,8 +765,8 @@ const uint8_t* TTokenizer::RelaxedNumber(const uint8_t* start, double& value) co
 // Makes the token that Scan found the current one. A short word is kept
 // with the character that ended it, for TakeKnownWord.
 inline void TTokenizer::Take(int state, const uint8_t* start, const uint8_t* p, double value) {
-  const int32_t end = static_cast<int32_t>(p - text_.get());
-  EndToken(static_cast<int32_t>(start - text_.get()), end);
+  const int32_t end = static_cast<int32_t>(p - text_);
+  EndToken(static_cast<int32_t>(start - text_), end);
   if (state == tsNumber) {
     TokenValue = value;
     TokenType = tkNumber;
@@ -774,7 +789,7 @@ inline bool TTokenizer::IsKnownWord(const uint8_t* p) const {
 
 inline bool TTokenizer::TakeKnownWord(const uint8_t* p) {
   if (!IsKnownWord(p)) return false;
-  const int32_t start = static_cast<int32_t>(p - text_.get());
+  const int32_t start = static_cast<int32_t>(p - text_);
   EndToken(start, start + knownWord_.length);
   TokenType = knownWord_.type;
   return true;
@@ -782,7 +797,7 @@ inline bool TTokenizer::TakeKnownWord(const uint8_t* p) {
 
 void TTokenizer::NextToken() {
   // The character that ended the previous token is read again as this one's first.
-  const uint8_t* p = text_.get() + read_;
+  const uint8_t* p = text_ + read_;
   while (next_[0][*p] == 0) ++p;
   if (TakeKnownWord(p)) return;
   const uint8_t* start;
@@ -799,7 +814,7 @@ int32_t TTokenizer::ReadNumbers(double* values, int32_t most) {
 
 int32_t TTokenizer::NextNumbers(double* values, int32_t most) {
   // The character that ended the previous token is read again as this one's first.
-  return NumbersFrom(text_.get() + read_, values, 0, most);
+  return NumbersFrom(text_ + read_, values, 0, most);
 }
 
 // NextNumbers from `p` on, with `count` numbers stored already.
@@ -823,7 +838,7 @@ inline int32_t TTokenizer::NumbersFrom(const uint8_t* p, double* values, int32_t
 
 int32_t TTokenizer::ReadJoinedNumbers(double* values, int32_t parts, uint8_t joint) {
   values[0] = TokenValue;
-  const uint8_t* p = text_.get() + read_;
+  const uint8_t* p = text_ + read_;
   for (int32_t k = 1; k < parts; ++k) {
     // The joint right after the number is a token of its own, and the next
     // one starts after it: no word can start with either.
@@ -832,22 +847,23 @@ int32_t TTokenizer::ReadJoinedNumbers(double* values, int32_t parts, uint8_t joi
       p = q;
       continue;
     }
-    read_ = static_cast<int32_t>(p - text_.get());
+    read_ = static_cast<int32_t>(p - text_);
     NextToken();
     if (TokenType != joint) return k;
     NextToken();
     if (TokenType != tkNumber) return k;
     values[k] = TokenValue;
-    p = text_.get() + read_;
+    p = text_ + read_;
   }
-  read_ = static_cast<int32_t>(p - text_.get());
+  read_ = static_cast<int32_t>(p - text_);
   NextToken();
   return parts;
 }
 
-int32_t TTokenizer::NumberStatements(double* values, int32_t least, int32_t most, TNumberSink& sink) {
+int32_t TTokenizer::NumberStatements(double* values, int32_t least, int32_t most, TNumberSink& sink, int32_t before) {
   const int32_t keyword = TokenType;
-  const uint8_t* p = text_.get() + read_;
+  const uint8_t* p = text_ + read_;
+  const uint8_t* const limit = text_ + std::min(before, length_);
   for (;;) {
     int32_t count = 0;
     for (;; ++count) {
@@ -857,7 +873,8 @@ int32_t TTokenizer::NumberStatements(double* values, int32_t least, int32_t most
     // Where NextNumbers would take the same keyword as the next token, the
     // statement is complete; nothing of the tokenizer's state is stored
     // until a statement ends some other way.
-    if (count < least || knownWord_.type != keyword || !IsKnownWord(p)) return NumbersFrom(p, values, count, most);
+    if (count < least || knownWord_.type != keyword || p >= limit || !IsKnownWord(p))
+      return NumbersFrom(p, values, count, most);
     sink.Take(values, count);
     p += knownWord_.length;
   }
@@ -870,7 +887,7 @@ int32_t TTokenizer::NumberStatements(double* values, int32_t least, int32_t most
 // reads past it, and one read again does not count twice.
 int32_t TTokenizer::LineAt(int32_t readPosition) const {
   if (readPosition < countedTo_) lineEnds_ = countedTo_ = 0;
-  const uint8_t* t = text_.get();
+  const uint8_t* t = text_;
   int32_t q = countedTo_;
   int32_t ends = lineEnds_;
   if (q == 0 && readPosition > 0) ends += t[q++] == '\r' || t[0] == '\n';

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileSystem.h"
+
 // Token type codes: 0 to 255 are single characters, keywords start at 304.
 constexpr int32_t tkEndOfFile = 300;
 constexpr int32_t tkInvalid = 301;
@@ -84,6 +86,17 @@ protected:
   ~TNumberSink() = default;
 };
 
+// A TNumberSink that hands each statement to `take`.
+template <class TTake>
+class TNumberSinkOf final : public TNumberSink {
+public:
+  explicit TNumberSinkOf(TTake take) : take_(take) {}
+  void Take(const double* values, int32_t count) override { take_(values, count); }
+
+private:
+  TTake take_;
+};
+
 // Truncation toward zero into 32 bits, saturating where the value does not fit.
 inline int32_t Truncate(double value) {
   if (value >= 2147483647.0) return INT32_MAX;
@@ -113,6 +126,14 @@ public:
   // The same from bytes already in memory.
   void SetText(std::string_view text);
   void ReleaseText();
+  // Reads the text that `other` holds, which must stay loaded meanwhile,
+  // with its way of reading numbers and words.
+  void ReadAlong(const TTokenizer& other);
+  // Makes the token that starts at `position` the current one, as a
+  // reading from the start that came there would: `position` is a token's
+  // first character, such as the first one after a line end that is no
+  // blank.
+  void Seek(int32_t position);
   // Back to the first token of the same text, for a second reading.
   void Rewind();
   // Reads every token through the automaton, character by character, as
@@ -131,7 +152,9 @@ public:
   // the same keyword goes to `sink`, and the keyword is taken. The last
   // statement is left in `values` as NextNumbers leaves it, with its count
   // returned. Runs of vertices are read this way without leaving the scan.
-  int32_t NumberStatements(double* values, int32_t least, int32_t most, TNumberSink& sink);
+  // A keyword that starts at `before` or later ends the run all the same.
+  int32_t NumberStatements(double* values, int32_t least, int32_t most, TNumberSink& sink,
+                           int32_t before = INT32_MAX);
   // Numbers joined by `joint` tokens, as in "1/2/3", from the current token,
   // a number, on: stores it and up to `parts` - 1 after it, and returns how
   // many it stored. The current token is then the one after the last joint
@@ -157,8 +180,13 @@ public:
   int32_t CountStatements(int32_t from, std::string_view keyword) const;
   // Characters of the current token as written; valid until the next load.
   std::string_view TokenText() const {
-    return {reinterpret_cast<const char*>(text_.get()) + tokenStart_, tokenLength_};
+    return {reinterpret_cast<const char*>(text_) + tokenStart_, tokenLength_};
   }
+  // Where the current token starts in the text.
+  int32_t TokenStart() const { return tokenStart_; }
+  // The text as loaded, with a line end after its last line; end-of-text
+  // characters follow it.
+  std::string_view Text() const { return {reinterpret_cast<const char*>(text_), static_cast<size_t>(length_)}; }
   // 1 + the line ends read so far: where the current token ended.
   int32_t LineNumber() const { return LineAt(read_); }
   // Position of the last character read, to ask for its line later.
@@ -179,7 +207,7 @@ private:
     int64_t exponent;
   };
 
-  void Prepare(std::unique_ptr<uint8_t[]> storage, size_t size, bool cut);
+  void Prepare(FileSystem::TBytes storage, size_t offset, size_t size, bool cut);
   const uint8_t* RelaxedNumber(const uint8_t* start, double& value) const;
   int Run(int state, const uint8_t*& p) const;
   int RunDigits(int state, const uint8_t*& p, uint64_t& value) const;
@@ -231,8 +259,10 @@ private:
   TKnownWord knownWord_;
   bool knownWords_ = true;
   // The text, then a line end if the last line had none, then
-  // end-of-text characters that the automaton may read past the end.
-  std::unique_ptr<uint8_t[]> text_;
+  // end-of-text characters that the automaton may read past the end; in
+  // `storage_`, or in another tokenizer's (ReadAlong).
+  FileSystem::TBytes storage_;
+  uint8_t* text_ = nullptr;
   int32_t length_ = 0;
   // Where a NUL cut the text, or -1.
   int32_t cutAt_ = -1;

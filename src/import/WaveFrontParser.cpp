@@ -3,7 +3,6 @@
 #include "import/TextureLoader.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <utility>
 
@@ -101,6 +100,7 @@ bool TObjParser::Parse(const std::string& fileName, T3DScene& scene) {
     }
   }
   MaterialParser.ReleaseText();
+  Chunks.Clear();
   return ok;
 }
 
@@ -116,6 +116,11 @@ void TObjParser::ReadText() {
   mendedFaces_ = colouredVertices_ = countFrom_ = 0;
   selectedMaterial_ = "default";
   SetCurrentMaterial(selectedMaterial_);
+  // The tolerant reading reads everything itself, as it always has.
+  if (tolerant_)
+    Chunks.Clear();
+  else
+    Chunks.Read(*this, ReverseU, ReverseV);
   NextToken();
   while (TokenType != tkEndOfFile) ParseStatement();
   Finish();
@@ -200,45 +205,60 @@ void TObjParser::ParseStatement() {
 
 // ---- number statements ----
 
-namespace {
-// A statement's numbers with the ones it leaves out taken from `defaults`,
-// handed to `add`.
-template <int Most, class TAdd>
-class TDefaultedNumbers final : public TNumberSink {
-public:
-  TDefaultedNumbers(const std::array<double, Most>& defaults, TAdd add) : defaults_(defaults), add_(add) {}
-  void Take(const double* values, int32_t count) override {
-    std::array<double, Most> k;
-    for (int i = 0; i < Most; ++i) k[i] = i < count ? values[i] : defaults_[i];
-    add_(k);
-  }
-
-private:
-  std::array<double, Most> defaults_;
-  TAdd add_;
-};
-}  // namespace
+template <int32_t Keyword>
+void TObjParser::AddEntry(const T3DVector& entry) {
+  if constexpr (Keyword == ObjKeyword::V) AddVertex(entry);
+  if constexpr (Keyword == ObjKeyword::VT) AddTexCoord(entry);
+  if constexpr (Keyword == ObjKeyword::VN) AddNormal(entry);
+  if constexpr (Keyword == ObjKeyword::VP) AddParamVertex(entry);
+}
 
 // A run of statements of one keyword is read in one pass of the tokenizer;
 // the last one of the run, or one that is wrong, comes back here.
-template <int Most, class TAdd>
-bool TObjParser::ReadNumbers(const std::array<double, Most>& defaults, int least, const char* keyword, TAdd add,
-                             double* k) {
-  TDefaultedNumbers<Most, TAdd> sink(defaults, add);
+template <int32_t Keyword>
+bool TObjParser::ReadNumbers(double* k) {
+  if (TakeStretch()) return true;
+  constexpr TEntryStatement form = EntryStatement(Keyword);
+  const auto add = [this](const double* values, int32_t count) {
+    AddEntry<Keyword>(StatementEntry<Keyword>(values, count, ReverseU, ReverseV));
+  };
+  TNumberSinkOf sink(add);
   try {
-    const int count = NumberStatements(k, least, Most, sink);
-    if (count < least || (count == Most && TokenType == tkNumber)) return false;
-    sink.Take(k, count);
+    const int32_t count = NumberStatements(k, form.Least, form.Most, sink);
+    if (count < form.Least || (count == form.Most && TokenType == tkNumber)) return false;
+    add(k, count);
   } catch (const ELoaderError& e) {
-    throw ELoaderError(CapacityReached(e.what(), CountStatements(countFrom_, keyword), MaxVertices));
+    EntriesFull(e, Keyword);
   }
   return true;
 }
 
+bool TObjParser::TakeStretch() {
+  const TEntryStretch* stretch = Chunks.At(TokenStart());
+  if (!stretch || stretch->Refused) return false;
+  const T3DVector* entry = stretch->Entries;
+  for (const TEntryStretch::TRun& run : stretch->Runs) {
+    const auto add = [&](auto keyword) {
+      for (const T3DVector* end = entry + run.Count; entry != end; ++entry) AddEntry<decltype(keyword)::value>(*entry);
+    };
+    try {
+      WithEntryKeyword(run.Keyword, add);
+    } catch (const ELoaderError& e) {
+      EntriesFull(e, run.Keyword);
+    }
+  }
+  Seek(stretch->Resume);
+  return true;
+}
+
+void TObjParser::EntriesFull(const ELoaderError& e, int32_t keyword) const {
+  const int64_t count = CountStatements(countFrom_, EntryStatement(keyword).Keyword);
+  throw ELoaderError(CapacityReached(e.what(), count, MaxVertices));
+}
+
 void TObjParser::ReadVertex() {
   double k[4];
-  const auto add = [this](const auto& k) { AddVertex({k[0], k[1], k[2], k[3]}); };
-  if (ReadNumbers<4>({0, 0, 0, 1.0}, 3, "V", add, k)) return;
+  if (ReadNumbers<ObjKeyword::V>(k)) return;
   const int32_t mark = ReadPosition();
   if (!tolerant_ || !ColouredVertex(k)) Fail("Vertex Definition Error at line: ", mark);
 }
@@ -255,25 +275,17 @@ bool TObjParser::ColouredVertex(const double* k) {
 
 void TObjParser::ReadNormal() {
   double k[3];
-  const auto add = [this](const auto& k) { AddNormal({k[0], k[1], k[2], 0}); };
-  if (!ReadNumbers<3>({0, 0, 0}, 3, "VN", add, k)) Fail("Vertex Normal Definition Error at line: ", ReadPosition());
+  if (!ReadNumbers<ObjKeyword::VN>(k)) Fail("Vertex Normal Definition Error at line: ", ReadPosition());
 }
 
-// The third number is the weight, kept in w. The flips of the import
-// options apply as each entry is added.
 void TObjParser::ReadTexCoord() {
   double k[3];
-  const auto add = [this](const auto& k) {
-    AddTexCoord({ReverseU ? 1 - k[0] : k[0], ReverseV ? 1 - k[1] : k[1], 0, k[2]});
-  };
-  if (!ReadNumbers<3>({0, 0, 0}, 1, "VT", add, k)) Fail("Vertex Texture Definition Error at line: ", ReadPosition());
+  if (!ReadNumbers<ObjKeyword::VT>(k)) Fail("Vertex Texture Definition Error at line: ", ReadPosition());
 }
 
 void TObjParser::ReadParamVertex() {
   double k[3];
-  const auto add = [this](const auto& k) { AddParamVertex({k[0], k[1], 0, k[2]}); };
-  if (!ReadNumbers<3>({0, 0, 1.0}, 1, "VP", add, k))
-    Fail("Vertex Parameter Space Definition Error at line: ", ReadPosition());
+  if (!ReadNumbers<ObjKeyword::VP>(k)) Fail("Vertex Parameter Space Definition Error at line: ", ReadPosition());
 }
 
 // ---- materials and groups ----

@@ -7,12 +7,12 @@
 // their line, go on without a missing library, drop texture coordinates and
 // normals that faces name but the file lacks, and skip vertex colours; each
 // mend that changes or drops something is one line of Warnings.
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "import/EntryChunks.h"
 #include "import/MtlParser.h"
 #include "import/Tokenizer.h"
 #include "platform/Exception.h"
@@ -57,6 +57,9 @@ public:
   bool ReverseU = false;
   // 1: the file's faces run clockwise, 2: counter-clockwise.
   uint8_t VertexOrder = 2;
+  // How the v, vt and vn statements of a long text are read ahead on the
+  // exact reading.
+  TEntryChunks Chunks;
 
 private:
   bool Parse(const std::string& fileName, T3DScene& scene);
@@ -78,12 +81,20 @@ private:
   void ReadNormal();
   void ReadTexCoord();
   void ReadParamVertex();
-  // Reads the numbers after the keyword, the missing ones from `defaults`,
-  // and hands them to `add`. False for fewer than `least` or more than
-  // `Most`, with the first `Most` in `k`; past the capacity of the entries of
-  // `keyword`, the error says how many the file holds.
-  template <int Most, class TAdd>
-  bool ReadNumbers(const std::array<double, Most>& defaults, int least, const char* keyword, TAdd add, double* k);
+  // Reads the numbers after the keyword and adds the entries they make.
+  // False for fewer or more numbers than the statement takes, with the
+  // first ones it takes at most in `k`.
+  template <int32_t Keyword>
+  bool ReadNumbers(double* k);
+  template <int32_t Keyword>
+  void AddEntry(const T3DVector& entry);
+  // Entries read ahead that start at the current token, added as their
+  // statements would add them; the token after them is then the current
+  // one. False when none are ready there.
+  bool TakeStretch();
+  // Past the capacity of the entries of `keyword`: the error says how many
+  // the file holds.
+  [[noreturn]] void EntriesFull(const ELoaderError& e, int32_t keyword) const;
   bool ColouredVertex(const double* k);
   void MaterialLibrary();
   void TolerantLibrary();

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -261,22 +262,61 @@ TBoundedRead ReadFileAtMost(const std::string& path, uint64_t limit, std::vector
   return ReadOpened(fd, path, found, held, bytes, error) ? TBoundedRead::Read : TBoundedRead::Unreadable;
 }
 
+void TBytesRelease::operator()(uint8_t* bytes) const {
+  if (Mapped > 0)
+    ::munmap(bytes, Mapped);
+  else
+    delete[] bytes;
+}
+
+TBytes FreshBytes(size_t size) { return TBytes(new uint8_t[size]); }
+
+TBytes LargeRoom(size_t size) {
+  void* const room = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) return {};
+  return TBytes(static_cast<uint8_t*>(room), TBytesRelease{size});
+}
+
+namespace {
+// Below this a copy costs less than setting up a mapping.
+constexpr size_t MapFrom = size_t{1} << 20;
+
+// The file's pages over the front of an anonymous mapping, which gives the
+// room behind the file's last page that a mapping of the file alone could
+// not. False, with nothing mapped, when the system refuses either.
+bool MapText(int fd, size_t size, size_t spare, TFileBytes& file) {
+  const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t length = (size + spare + page - 1) / page * page;
+  void* const room = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (room == MAP_FAILED) return false;
+  if (::mmap(room, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+    ::munmap(room, length);
+    return false;
+  }
+  file.Storage = TBytes(static_cast<uint8_t*>(room), TBytesRelease{length});
+  const auto* nul = static_cast<const uint8_t*>(std::memchr(room, 0, size));
+  file.Size = nul ? static_cast<size_t>(nul - file.Storage.get()) : size;
+  return true;
+}
+}  // namespace
+
 bool ReadText(const std::string& path, TFileBytes& file, size_t spare, std::string* error) {
   file = {};
   size_t size = 0;
   const int fd = OpenWithin(path, NoLimit, size, error);
   if (fd < 0) return false;
   const TClose closer(fd);
+  if (size >= MapFrom && MapText(fd, size, spare, file)) return true;
   if (size == 0) {
     std::vector<uint8_t> bytes;
     if (!ReadUnsized(fd, path, bytes, NoLimit, error)) return false;
     const auto* nul = static_cast<const uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
     file.Size = nul ? static_cast<size_t>(nul - bytes.data()) : bytes.size();
-    file.Storage = std::make_unique_for_overwrite<uint8_t[]>(file.Size + spare);
+    file.Storage = FreshBytes(file.Size + spare);
     std::copy_n(bytes.data(), file.Size, file.Storage.get());
     return true;
   }
-  file.Storage = std::make_unique_for_overwrite<uint8_t[]>(size + spare);
+  file.Storage = FreshBytes(size + spare);
   if (!ReadSized(fd, file.Storage.get(), size, true, file.Size, error)) {
     file = {};
     return false;

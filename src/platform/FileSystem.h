@@ -33,14 +33,30 @@ enum class TBoundedRead { Read, Unreadable, TooLarge };
 TBoundedRead ReadFileAtMost(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes, uint64_t& size,
                             std::string* error = nullptr);
 
+// Writable bytes, in fresh storage or in a private mapping of a file, each
+// released the way it was made.
+struct TBytesRelease {
+  size_t Mapped = 0;  // length of the mapping; 0 for fresh storage
+  void operator()(uint8_t* bytes) const;
+};
+using TBytes = std::unique_ptr<uint8_t[], TBytesRelease>;
+// Fresh storage of `size` bytes, not zero-filled.
+TBytes FreshBytes(size_t size);
+// Zero-filled room for a large working set that several threads fill, in
+// one mapping of its own: only the pages written to take memory, no thread
+// grows a heap of its own for it, and it is released in one piece. Small
+// pages: large ones would save page faults but cost more in the system's
+// compaction of memory. Empty when the system refuses it.
+TBytes LargeRoom(size_t size);
+
 // A file's text, the bytes before its first NUL (all of them when it has
-// none), in fresh storage with `spare` bytes of room behind it for the
-// reader's own use. Nothing is zero-filled first, so each byte of a large
-// file is written once, and each block is searched for the NUL as it
-// arrives, while it is still in cache. False when it cannot be opened or a
-// read fails.
+// none), with `spare` bytes of room behind it for the reader's own use. A
+// large file is mapped, privately: its pages are read where the system
+// caches them, and only a page the reader writes to is copied. A small one
+// is read into fresh storage, nothing zero-filled first, each block searched
+// for the NUL as it arrives. False when it cannot be opened or a read fails.
 struct TFileBytes {
-  std::unique_ptr<uint8_t[]> Storage;
+  TBytes Storage;
   size_t Size = 0;  // bytes of text
 };
 bool ReadText(const std::string& path, TFileBytes& file, size_t spare, std::string* error = nullptr);

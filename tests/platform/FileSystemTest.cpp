@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -100,6 +101,38 @@ TEST(FileSystemRead, AFileWhoseSizeReadsAsZeroIsReadToItsEnd) {
   FileSystem::TFileBytes text;
   ASSERT_TRUE(FileSystem::ReadText(path, text, 1));
   EXPECT_THAT(std::string(reinterpret_cast<const char*>(text.Storage.get()), text.Size), HasSubstr("\nPid:\t"));
+}
+
+// Large texts are mapped rather than read; the text is the same, cut at
+// its first NUL, and the room behind it is the reader's to write, also where
+// the file ends on a page boundary and the room lies past its last page.
+TEST(FileSystemRead, ATextIsTheSameMappedOrReadWithItsRoomBehind) {
+  TempDir dir;
+  constexpr size_t Mib = size_t{1} << 20, Spare = 40;
+  const struct {
+    size_t size;
+    size_t nul;  // where a NUL stands, or the size for none
+  } cases[] = {{Mib - 1, Mib - 1}, {Mib, Mib}, {Mib + 1, Mib + 1}, {Mib + 4096 * 3, Mib + 4096 * 3},
+               {Mib + 4096 * 3, Mib + 4096 * 3 - 1}, {Mib + 100, 10}, {2 * Mib - 7, Mib + 5}};
+  for (const auto& c : cases) {
+    std::string bytes(c.size, 'x');
+    for (size_t i = 0; i < c.size; i += 61) bytes[i] = static_cast<char>('a' + i % 26);
+    if (c.nul < c.size) bytes[c.nul] = '\0';
+    WriteText(dir.File("big.obj"), bytes);
+    FileSystem::TFileBytes text;
+    ASSERT_TRUE(FileSystem::ReadText(dir.File("big.obj"), text, Spare)) << c.size;
+    ASSERT_EQ(text.Size, c.nul) << c.size;
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(text.Storage.get()), text.Size),
+              std::string_view(bytes).substr(0, c.nul))
+        << c.size;
+    std::fill_n(text.Storage.get() + text.Size, Spare, uint8_t{26});
+    EXPECT_EQ(text.Storage[text.Size + Spare - 1], 26);
+  }
+  // The file is as it was: the text's pages are the reader's own.
+  std::string last(2 * Mib - 7, 'x');
+  for (size_t i = 0; i < last.size(); i += 61) last[i] = static_cast<char>('a' + i % 26);
+  last[Mib + 5] = '\0';
+  EXPECT_EQ(ReadText(dir.File("big.obj")), last);
 }
 
 // ---- writing ----
