@@ -226,7 +226,7 @@ TEST_F(EntryChunks, ErrorsAtChunkBordersAreTheOneReadingsErrors) {
       {"vn 1 2 3 4\n", "Vertex Normal Definition Error at line: 40"},
       {"vn 1 2\n", "Vertex Normal Definition Error at line: 41"},
       {"v 1 2 x\n", "Vertex Definition Error at line: 40"},
-      {"usemtl\n", "Invalid Material Name, Error at line: 41"},
+      {"mtllib\n", "Mtllib Definition Error at line: 41"},
       {"f x\n", "Face Definition Error at line: 40"},
   };
   const char* const entries[] = {"v 1.5 -2 3.25\n", "vt 0.5 0.25\n", "vn 0 0 1\n"};
