@@ -85,7 +85,7 @@ void Caption(QImage& picture) {
   p.setFont(font);
   p.setPen(QColor(230, 235, 245));
   p.drawText(QRect(0, H - 34, W, 20), Qt::AlignHCenter,
-             "OBJ + MTL + BMP / JPEG   \u2192   PDB  \u00b7  BIN  \u00b7  Q3D  \u00b7  P3D  \u00b7  Java");
+             "OBJ, glTF, FBX, COLLADA, STL \u2026   \u2192   PDB  \u00b7  BIN  \u00b7  Q3D  \u00b7  P3D  \u00b7  Java");
 }
 
 }  // namespace
