@@ -179,6 +179,11 @@ void TEntryChunks::Work() {
 bool TEntryChunks::ReadNext(TTokenizer& reader) {
   const size_t j = claimed_.fetch_add(1);
   if (j >= chunks_.size() || stopping_) return false;
+  {
+    std::unique_lock<std::mutex> lock(lock_);
+    passedOn_.wait(lock, [&] { return j < passed_ + Ahead || stopping_; });
+  }
+  if (stopping_) return false;
   TChunk& chunk = chunks_[j];
   try {
     // Nothing after a character 26 is read ahead, wherever it ends the
@@ -215,8 +220,24 @@ void TEntryChunks::WaitFor(size_t j) {
   }
 }
 
+// The parser is done with the chunk's entries; one that a thread still
+// reads keeps its pages until the whole room goes.
+void TEntryChunks::Pass(size_t j) {
+  {
+    const std::lock_guard<std::mutex> guard(lock_);
+    passed_ = j + 1;
+    if (chunks_[j].Done)
+      FileSystem::ReleaseRoom(reinterpret_cast<uint8_t*>(chunks_[j].Room), chunks_[j].RoomSize * sizeof(T3DVector));
+  }
+  passedOn_.notify_all();
+}
+
 void TEntryChunks::Clear() {
-  stopping_ = true;
+  {
+    const std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+  }
+  passedOn_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
   stopping_ = false;
@@ -224,13 +245,16 @@ void TEntryChunks::Clear() {
   room_.reset();
   claimed_ = 0;
   endOfText_ = INT32_MAX;
-  chunk_ = stretch_ = 0;
+  chunk_ = stretch_ = passed_ = 0;
   reader_.reset();
   text_ = nullptr;
 }
 
 const TEntryStretch* TEntryChunks::At(int32_t position) {
-  for (; chunk_ < chunks_.size() && chunks_[chunk_].End <= position; ++chunk_) stretch_ = 0;
+  for (; chunk_ < chunks_.size() && chunks_[chunk_].End <= position; ++chunk_) {
+    Pass(chunk_);
+    stretch_ = 0;
+  }
   if (chunk_ == chunks_.size() || position < chunks_[chunk_].Start) return nullptr;
   WaitFor(chunk_);
   const std::vector<TEntryStretch>& stretches = chunks_[chunk_].Stretches;

@@ -84,6 +84,10 @@ public:
   // parser alone, with no thread started.
   int32_t ChunkBytes = 256 * 1024;
   static constexpr int MaxThreads = 8;
+  // Chunks read ahead of the parser at most: the entries of the ones it has
+  // passed go back to the system, so a large text never holds its entries
+  // twice over.
+  static constexpr size_t Ahead = 8;
 
   TEntryChunks() = default;
   ~TEntryChunks() { Clear(); }
@@ -112,6 +116,7 @@ private:
   // Claims the next chunk no one has taken and reads it; false when none is left.
   bool ReadNext(TTokenizer& reader);
   void WaitFor(size_t chunk);
+  void Pass(size_t chunk);
 
   const TTokenizer* text_ = nullptr;
   // The entries of all chunks.
@@ -124,6 +129,9 @@ private:
   std::atomic<bool> stopping_{false};
   std::mutex lock_;
   std::condition_variable done_;
+  // Chunks before this one are passed (under lock_).
+  size_t passed_ = 0;
+  std::condition_variable passedOn_;
   std::vector<std::thread> threads_;
   // The parser's own reader, for the chunks it reads itself.
   std::optional<TTokenizer> reader_;

@@ -277,6 +277,13 @@ TBytes LargeRoom(size_t size) {
   return TBytes(static_cast<uint8_t*>(room), TBytesRelease{size});
 }
 
+void ReleaseRoom(uint8_t* from, size_t size) {
+  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(from) + page - 1) / page * page;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(from) + size) / page * page;
+  if (first < end) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
 namespace {
 // Below this a copy costs less than setting up a mapping.
 constexpr size_t MapFrom = size_t{1} << 20;

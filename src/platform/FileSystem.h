@@ -48,6 +48,9 @@ TBytes FreshBytes(size_t size);
 // pages: large ones would save page faults but cost more in the system's
 // compaction of memory. Empty when the system refuses it.
 TBytes LargeRoom(size_t size);
+// Gives the pages that lie wholly in [from, from + size) of a LargeRoom back
+// to the system; they read as zeros afterwards.
+void ReleaseRoom(uint8_t* from, size_t size);
 
 // A file's text, the bytes before its first NUL (all of them when it has
 // none), with `spare` bytes of room behind it for the reader's own use. A
