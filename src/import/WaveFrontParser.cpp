@@ -360,7 +360,7 @@ void TObjParser::UseMaterial() {
     const int32_t line = LineNumber();
     selectedMaterial_ = LineName(TakeLine(false));
     NextToken();
-    if (selectedMaterial_.empty() && !HasMaterial("")) {
+    if (selectedMaterial_.empty() && MaterialNamed("") < 0) {
       Warn("\"usemtl\" at line " + std::to_string(line) + " names no material: its faces get the default material.");
       return SetCurrentMaterial(selectedMaterial_);
     }
@@ -372,29 +372,24 @@ void TObjParser::UseMaterial() {
     // A library's material without a name is what a "usemtl" without one
     // selects; the word on the next line then starts a statement. Only a
     // library read by the tolerant rules holds such a material.
-    if (LineNumber() > line && HasMaterial("")) return SetCurrentMaterial(selectedMaterial_ = "");
+    if (LineNumber() > line && MaterialNamed("") >= 0) return SetCurrentMaterial(selectedMaterial_ = "");
   }
   if (std::find(usedMaterials_.begin(), usedMaterials_.end(), selectedMaterial_) == usedMaterials_.end())
     usedMaterials_.push_back(selectedMaterial_);
   SetCurrentMaterial(selectedMaterial_);
 }
 
-bool TObjParser::HasMaterial(const std::string& name) const {
+// The first material of that name; -1 when the scene has none.
+int32_t TObjParser::MaterialNamed(const std::string& name) const {
   for (int32_t i = 0; i < Scene->MaterialCount; ++i)
-    if (Scene->Materials[i]->Name == name) return true;
-  return false;
+    if (Scene->Materials[i]->Name == name) return i;
+  return -1;
 }
 
 void TObjParser::SetCurrentMaterial(const std::string& name) {
-  for (int32_t i = 0; i < Scene->MaterialCount; ++i) {
-    if (Scene->Materials[i]->Name == name) {
-      CurrentMaterialName = name;
-      CurrentMaterialIndex = i;
-      return;
-    }
-  }
-  CurrentMaterialName = "default";
-  CurrentMaterialIndex = 0;
+  const int32_t found = MaterialNamed(name);
+  CurrentMaterialName = found < 0 ? "default" : name;
+  CurrentMaterialIndex = std::max(found, 0);
 }
 
 void TObjParser::Group() {
@@ -624,7 +619,7 @@ void TObjParser::FinishMeshElements() {
 void TObjParser::WarnUnknownMaterials() {
   if (!libraryRead_ || libraryMissing_) return;
   for (const std::string& name : usedMaterials_) {
-    if (!HasMaterial(name)) Warn("Material " + Quoted(name) + " is not defined: its faces get the default material.");
+    if (MaterialNamed(name) < 0) Warn("Material " + Quoted(name) + " is not defined: its faces get the default material.");
   }
 }
 

@@ -108,7 +108,7 @@ private:
   // or, when the line holds none, the name token after it as the exact
   // reading takes it, failing with `message` at its line without one.
   std::string LineNameOrToken(const char* message);
-  bool HasMaterial(const std::string& name) const;
+  int32_t MaterialNamed(const std::string& name) const;
   void Element(uint8_t kind);
   void MeshElement(uint8_t kind, int32_t mark);
   [[noreturn]] void ElementsFull(const ELoaderError& e) const;
