@@ -169,17 +169,17 @@ void TEntryChunks::Work() {
   try {
     TTokenizer reader(ObjSyntax);
     reader.ReadAlong(*text_);
-    while (ReadNext(reader)) {
+    while (ReadNext(reader, true)) {
     }
   } catch (...) {
     // Out of memory, say: the chunks this thread did not take are read by the others.
   }
 }
 
-bool TEntryChunks::ReadNext(TTokenizer& reader) {
+bool TEntryChunks::ReadNext(TTokenizer& reader, bool ahead) {
   const size_t j = claimed_.fetch_add(1);
   if (j >= chunks_.size() || stopping_) return false;
-  {
+  if (ahead) {
     std::unique_lock<std::mutex> lock(lock_);
     passedOn_.wait(lock, [&] { return j < passed_ + Ahead || stopping_; });
   }
@@ -214,7 +214,7 @@ void TEntryChunks::WaitFor(size_t j) {
   std::unique_lock<std::mutex> lock(lock_);
   while (!chunks_[j].Done) {
     lock.unlock();
-    const bool read = claimed_ <= j && ReadNext(*reader_);
+    const bool read = claimed_ <= j && ReadNext(*reader_, false);
     lock.lock();
     if (!read) done_.wait(lock, [&] { return chunks_[j].Done; });
   }

@@ -113,8 +113,10 @@ private:
     bool Done = false;  // under lock_
   };
   void Work();
-  // Claims the next chunk no one has taken and reads it; false when none is left.
-  bool ReadNext(TTokenizer& reader);
+  // Claims the next chunk no one has taken and reads it; false when none is
+  // left. A thread reading `ahead` waits while the chunk is too far ahead of
+  // the parser; the parser itself never waits there, since it alone moves on.
+  bool ReadNext(TTokenizer& reader, bool ahead);
   void WaitFor(size_t chunk);
   void Pass(size_t chunk);
 
