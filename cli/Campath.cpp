@@ -32,7 +32,7 @@ Action Setup(CLI::App& app) {
   return [options] { return RunCampath(*options); };
 }
 
-const Registrar registrar(50, Setup);
+const Registrar registrar(50, "campath", Setup);
 
 }  // namespace
 }  // namespace cli

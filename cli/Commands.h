@@ -15,8 +15,9 @@ namespace cli {
 using Action = std::function<int()>;
 
 struct Registrar {
-  // `setup` adds one subcommand to the application and returns what it runs.
-  Registrar(int order, std::function<Action(CLI::App&)> setup);
+  // `setup` adds the subcommand `name` to the application and returns what
+  // it runs.
+  Registrar(int order, std::string name, std::function<Action(CLI::App&)> setup);
 };
 
 // The import options every loading command accepts.

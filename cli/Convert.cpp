@@ -157,7 +157,7 @@ Action Setup(CLI::App& app) {
   return [options] { return RunConvert(*options); };
 }
 
-const Registrar registrar(20, Setup);
+const Registrar registrar(20, "convert", Setup);
 
 }  // namespace
 }  // namespace cli

@@ -49,7 +49,7 @@ Action Setup(CLI::App& app) {
   return [path] { return RunDecode(*path); };
 }
 
-const Registrar registrar(70, Setup);
+const Registrar registrar(70, "inspect", Setup);
 
 }  // namespace
 }  // namespace cli

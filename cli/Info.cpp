@@ -150,7 +150,7 @@ Action Setup(CLI::App& app) {
   return [options] { return RunInfo(*options); };
 }
 
-const Registrar registrar(10, Setup);
+const Registrar registrar(10, "info", Setup);
 
 }  // namespace
 }  // namespace cli

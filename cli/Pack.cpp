@@ -48,7 +48,7 @@ Action Setup(CLI::App& app) {
   return [options] { return RunPack(*options); };
 }
 
-const Registrar registrar(40, Setup);
+const Registrar registrar(40, "pack", Setup);
 
 }  // namespace
 }  // namespace cli

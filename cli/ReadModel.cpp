@@ -69,7 +69,7 @@ Action Setup(CLI::App& app) {
   };
 }
 
-const Registrar registrar(1000, Setup);
+const Registrar registrar(1000, IsolatedReader::ReaderCommand, Setup);
 
 }  // namespace
 }  // namespace cli

@@ -210,7 +210,7 @@ Action Setup(CLI::App& app) {
   return [options] { return RunRender(*options); };
 }
 
-const Registrar registrar(30, Setup);
+const Registrar registrar(30, "render", Setup);
 
 }  // namespace
 }  // namespace cli

@@ -19,7 +19,7 @@ Action Setup(CLI::App& app) {
   return [file] { return RunSplit(*file); };
 }
 
-const Registrar registrar(60, Setup);
+const Registrar registrar(60, "split", Setup);
 
 }  // namespace
 }  // namespace cli

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,15 +12,45 @@
 
 namespace cli {
 namespace {
-std::vector<std::pair<int, std::function<Action(CLI::App&)>>>& Setups() {
-  static std::vector<std::pair<int, std::function<Action(CLI::App&)>>> setups;
+struct Registered {
+  int order;
+  std::string name;
+  std::function<Action(CLI::App&)> setup;
+};
+
+std::vector<Registered>& Setups() {
+  static std::vector<Registered> setups;
   return setups;
 }
 bool quiet = false;
+
+bool QuietFlag(const std::string& argument) { return argument == "-q" || argument == "--quiet"; }
+
+// Building a command's options takes longer than many a command runs, so
+// only the command that the arguments name is built: the first argument
+// after any --quiet, when no other argument is the name of a command (which
+// only the whole application reports as it should). Anything else - no
+// command, a help or version flag before it, an unknown name - gets every
+// command, for the lists and messages of the whole application.
+std::vector<Registered*> CommandsToBuild(int argc, char** argv) {
+  std::vector<Registered*> all;
+  for (Registered& command : Setups()) all.push_back(&command);
+  int first = 1;
+  while (first < argc && QuietFlag(argv[first])) ++first;
+  if (first >= argc) return all;
+  Registered* named = nullptr;
+  for (Registered* command : all)
+    if (command->name == argv[first]) named = command;
+  if (!named) return all;
+  for (int i = first + 1; i < argc; ++i)
+    for (const Registered* command : all)
+      if (command->name == argv[i]) return all;
+  return {named};
+}
 }  // namespace
 
-Registrar::Registrar(int order, std::function<Action(CLI::App&)> setup) {
-  Setups().emplace_back(order, std::move(setup));
+Registrar::Registrar(int order, std::string name, std::function<Action(CLI::App&)> setup) {
+  Setups().push_back({order, std::move(name), std::move(setup)});
 }
 
 bool Quiet() { return quiet; }
@@ -80,11 +111,11 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);
 
   auto& setups = cli::Setups();
-  std::stable_sort(setups.begin(), setups.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::stable_sort(setups.begin(), setups.end(), [](auto& a, auto& b) { return a.order < b.order; });
   std::map<CLI::App*, cli::Action> actions;
-  for (auto& [order, setup] : setups) {
+  for (cli::Registered* command : cli::CommandsToBuild(argc, argv)) {
     const size_t before = app.get_subcommands({}).size();
-    cli::Action action = setup(app);
+    cli::Action action = command->setup(app);
     auto subcommands = app.get_subcommands({});
     if (subcommands.size() <= before) continue;
     // -q reads the same before the command and after it.

@@ -68,6 +68,30 @@ TEST_F(SessionCli, QuietKeepsOnlyWarningsAndErrors) {
   }
 }
 
+// Only the command the arguments name is built, yet every call parses as
+// the whole application parses it: help lists every command, and an
+// argument that names another command is taken as the whole application
+// takes it.
+TEST_F(SessionCli, EveryCallParsesAsTheWholeApplication) {
+  const std::string unexpected = "Run with --help for more information.\n";
+  const StreamCase cases[] = {
+      {"info " + Quote(House) + " convert", 2, "", "The following argument was not expected: convert\n" + unexpected},
+      {"info convert", 1, "", "The file \"convert\" doesn't exist.\n"},
+      {"nosuch", 2, "", "The following argument was not expected: nosuch\n" + unexpected},
+      {"-q info", 2, "", "FILE is required\n" + unexpected},
+  };
+  for (const StreamCase& c : cases) {
+    const auto r = RunCli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_EQ(r.out, c.out) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+  }
+  const std::string help = RunCli("--help").out;
+  for (const char* command : {"info", "convert", "render", "pack", "campath", "split", "inspect"})
+    EXPECT_THAT(help, HasSubstr("\n  " + std::string(command) + " ")) << command;
+  EXPECT_THAT(RunCli("-q info --help").out, HasSubstr("Usage: vu3d info [OPTIONS] FILE"));
+}
+
 TEST_F(SessionCli, InformationMessagesFollowTheReportOnStandardOutput) {
   const auto r = RunCli("campath " + File("path.obj") + " -o " + File("path.bin"));
   ASSERT_EQ(r.status, 0) << r.err;
