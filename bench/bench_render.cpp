@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "import/WaveFrontParser.h"
+#include "render/BandPool.h"
 #include "render/Viewer.h"
 #include "scene/Structure3D.h"
 
@@ -189,6 +190,16 @@ void BM_BundledExample(benchmark::State& state) {
   RenderFrames(state, b);
 }
 
+// The pool's own cost: a job of as many empty bands as a frame hands it, on
+// every thread; a frame hands it three such jobs.
+void BM_BandPoolJob(benchmark::State& state) {
+  TBandPool pool;
+  const int threads = pool.Reserve(AllThreads());
+  int64_t ran = 0;
+  auto job = [&ran](int, int) { benchmark::DoNotOptimize(ran); };
+  for (auto _ : state) pool.Run(4 * threads, threads, job);
+}
+
 const std::pair<int, int> FrameSizes[] = {{640, 480}, {1280, 720}, {1920, 1080}};
 
 void Sizes(benchmark::internal::Benchmark* bench) {
@@ -219,6 +230,7 @@ BENCHMARK(BM_CapacitySceneOnePixelSpans)
     ->Args({1920, 1080, SolidInterpolated, 1})
     ->ArgNames({"w", "h", "mode", "threads"})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandPoolJob)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // Real time: a frame's bands run on other threads besides this one.
 BENCHMARK(BM_BundledExample)
     ->Apply(SizesAndModes)
