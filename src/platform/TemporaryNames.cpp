@@ -16,16 +16,19 @@ namespace {
 // fixed storage: a slot is claimed, filled, then marked in use.
 enum State : int { Free, Filling, InUse };
 
+// All zeros to start with, so that the slots need no code at start-up and
+// take no memory until they are used.
 struct TSlot {
   std::atomic<int> State{Free};
-  std::atomic<int> Parts{-1};  // -1: a file; else a folder of files 1 … Parts
-  char Path[PATH_MAX];
+  std::atomic<bool> Folder{false};  // else a file
+  std::atomic<int> Parts{0};        // of a folder: its files 1 … Parts
+  char Path[PATH_MAX] = {};
 };
 
 // More writers at once than slots is far beyond what the program does; the
 // names beyond them are written without the guard.
 constexpr int SlotCount = 64;
-TSlot Slots[SlotCount];
+constinit TSlot Slots[SlotCount];
 
 // Appends the decimal digits of `value` at `to`, which has room for them.
 char* AppendNumber(char* to, int value) {
@@ -56,11 +59,10 @@ void RemoveFolderOfParts(const char* folder, int parts) {
 void RemoveAndDie(int signal) {
   for (TSlot& slot : Slots) {
     if (slot.State.load() != InUse) continue;
-    const int parts = slot.Parts.load();
-    if (parts < 0)
-      ::unlink(slot.Path);
+    if (slot.Folder.load())
+      RemoveFolderOfParts(slot.Path, slot.Parts.load());
     else
-      RemoveFolderOfParts(slot.Path, parts);
+      ::unlink(slot.Path);
   }
   // The default action, restored on entry, ends the process with the
   // signal's own status.
@@ -92,7 +94,8 @@ void TName::Hold(const std::string& path, bool folder) {
     int expected = Free;
     if (!Slots[i].State.compare_exchange_strong(expected, Filling)) continue;
     std::memcpy(Slots[i].Path, path.c_str(), path.size() + 1);
-    Slots[i].Parts.store(folder ? 0 : -1);
+    Slots[i].Folder.store(folder);
+    Slots[i].Parts.store(0);
     Slots[i].State.store(InUse);
     slot_ = i;
     return;
