@@ -40,8 +40,12 @@ struct TEdgeChain {
   int32_t Count = 0;
 };
 
-// What one thread draws an element with.
+// What one thread draws an element with. Its chains are written before
+// they are read, so they are left as they come: a renderer that never
+// draws then never touches their pages.
 struct TElementWork {
+  TElementWork() {}
+
   TProjectedVertex Projected[MaxElementVertices];
   TEdgeChain LeftChain;
   TEdgeChain RightChain;
