@@ -137,21 +137,24 @@ T3DScene::T3DScene() : Elements(MaxElements), Materials(MaxMaterials) {
 
 T3DScene::~T3DScene() = default;
 
-void T3DScene::EntriesFull(const char* message) { throw ELoaderError(message); }
-
 // An entry written below the array's size replaces one the optimizer's
 // removals left behind. A full array takes room for the whole capacity at
 // once: that memory is address space only until entries are written to it,
 // so a small scene stays small while a large one grows without the copies
 // (and the page faults) of step-by-step growth.
-void T3DScene::PlaceEntry(std::vector<T3DVector>& array, int32_t count, const T3DVector& v) {
-  if (static_cast<size_t>(count) < array.size()) {
-    array[count] = v;
-    return;
+void T3DScene::AddEntries(std::vector<T3DVector>& array, int32_t& count, std::span<const T3DVector> entries,
+                          const char* message) {
+  const size_t at = static_cast<size_t>(count);
+  const size_t fit = std::min(entries.size(), static_cast<size_t>(std::max(MaxVertices - count, 0)));
+  if (array.size() < at) array.resize(at);  // the count was set past the entries
+  const size_t over = std::min(array.size() - at, fit);
+  std::copy_n(entries.begin(), over, array.begin() + at);
+  if (fit > over) {
+    if (array.capacity() < at + fit) array.reserve(MaxVertices);
+    array.insert(array.end(), entries.begin() + over, entries.begin() + fit);
   }
-  array.resize(count);  // a no-op unless the count was set past the entries
-  if (array.size() == array.capacity()) array.reserve(MaxVertices);
-  array.push_back(v);
+  count += static_cast<int32_t>(fit);
+  if (fit < entries.size()) throw ELoaderError(message);
 }
 
 // Elements that Clear left behind are used again, which spares an
