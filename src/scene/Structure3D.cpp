@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/FileSystem.h"
+
 // ---- TElement ----
 
 void TElement::AddVertexIndex(int32_t v, int32_t t, int32_t n) {
@@ -137,6 +139,11 @@ T3DScene::T3DScene() : Elements(MaxElements), Materials(MaxMaterials) {
 
 T3DScene::~T3DScene() = default;
 
+namespace {
+// Runs shorter than this fill pages that are mostly present already.
+constexpr size_t PreparedRun = 16 * 1024;
+}  // namespace
+
 // An entry written below the array's size replaces one the optimizer's
 // removals left behind. A full array takes room for the whole capacity at
 // once: that memory is address space only until entries are written to it,
@@ -151,6 +158,9 @@ void T3DScene::AddEntries(std::vector<T3DVector>& array, int32_t& count, std::sp
   std::copy_n(entries.begin(), over, array.begin() + at);
   if (fit > over) {
     if (array.capacity() < at + fit) array.reserve(MaxVertices);
+    // A long run fills fresh pages of the reserved room: they come in one call.
+    if (const size_t bytes = (fit - over) * sizeof(T3DVector); bytes >= PreparedRun)
+      FileSystem::PrepareForWriting(array.data() + array.size(), bytes);
     array.insert(array.end(), entries.begin() + over, entries.begin() + fit);
   }
   count += static_cast<int32_t>(fit);
