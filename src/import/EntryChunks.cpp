@@ -142,19 +142,18 @@ void TEntryChunks::Read(const TTokenizer& text, bool reverseU, bool reverseV) {
   if (threads < 2 || ChunkBytes <= 0 || length / ChunkBytes < 2) return;
   const std::vector<int32_t> starts = ChunkStarts(all.data(), length, ChunkBytes);
   if (starts.size() < 2) return;
-  size_t entries = 0;
   const auto end = [&](size_t j) { return j + 1 < starts.size() ? starts[j + 1] : length; };
-  for (size_t j = 0; j < starts.size(); ++j) entries += MostEntries(starts[j], end(j));
-  room_ = FileSystem::LargeRoom(entries * sizeof(T3DVector));
+  size_t roomSize = 0;
+  for (size_t j = 0; j < starts.size(); ++j) roomSize = std::max(roomSize, MostEntries(starts[j], end(j)));
+  const size_t rooms = std::min(Ahead, starts.size());
+  room_ = FileSystem::LargeRoom(rooms * roomSize * sizeof(T3DVector));
   if (!room_) return;
   text_ = &text;
   reverseU_ = reverseU, reverseV_ = reverseV;
   chunks_.reserve(starts.size());
-  auto* room = reinterpret_cast<T3DVector*>(room_.get());
-  for (size_t j = 0; j < starts.size(); ++j) {
-    chunks_.push_back({starts[j], end(j), room, MostEntries(starts[j], end(j)), {}, false});
-    room += chunks_.back().RoomSize;
-  }
+  auto* const room = reinterpret_cast<T3DVector*>(room_.get());
+  for (size_t j = 0; j < starts.size(); ++j)
+    chunks_.push_back({starts[j], end(j), room + j % rooms * roomSize, MostEntries(starts[j], end(j)), {}, false});
   reader_.emplace(ObjSyntax).ReadAlong(text);
   for (size_t i = 1; i < static_cast<size_t>(threads) && i < chunks_.size(); ++i) {
     try {
@@ -169,19 +168,27 @@ void TEntryChunks::Work() {
   try {
     TTokenizer reader(ObjSyntax);
     reader.ReadAlong(*text_);
-    while (ReadNext(reader, true)) {
+    while (ReadNext(reader)) {
     }
   } catch (...) {
     // Out of memory, say: the chunks this thread did not take are read by the others.
   }
 }
 
-bool TEntryChunks::ReadNext(TTokenizer& reader, bool ahead) {
+// Under lock_. A chunk the parser has passed may still be read by a thread;
+// its room is free once that is done.
+bool TEntryChunks::RoomFree(size_t j) const { return j < passed_ + Ahead && (j < Ahead || chunks_[j - Ahead].Done); }
+
+bool TEntryChunks::ReadNext(TTokenizer& reader) {
   const size_t j = claimed_.fetch_add(1);
-  if (j >= chunks_.size() || stopping_) return false;
-  if (ahead) {
+  return j < chunks_.size() && ReadClaimed(j, reader);
+}
+
+bool TEntryChunks::ReadClaimed(size_t j, TTokenizer& reader) {
+  if (stopping_) return false;
+  {
     std::unique_lock<std::mutex> lock(lock_);
-    passedOn_.wait(lock, [&] { return j < passed_ + Ahead || stopping_; });
+    changed_.wait(lock, [&] { return RoomFree(j) || stopping_; });
   }
   if (stopping_) return false;
   TChunk& chunk = chunks_[j];
@@ -205,31 +212,38 @@ bool TEntryChunks::ReadNext(TTokenizer& reader, bool ahead) {
     const std::lock_guard<std::mutex> guard(lock_);
     chunk.Done = true;
   }
-  done_.notify_all();
+  changed_.notify_all();
   return true;
 }
 
-// A chunk that no thread has taken yet is read here rather than waited for.
+// A chunk that no thread has taken yet is read here rather than waited for,
+// and so is any before it: the parser claims none past the one it needs,
+// whose room would wait for the parser itself to move on.
 void TEntryChunks::WaitFor(size_t j) {
   std::unique_lock<std::mutex> lock(lock_);
   while (!chunks_[j].Done) {
     lock.unlock();
-    const bool read = claimed_ <= j && ReadNext(*reader_, false);
+    size_t next = claimed_;
+    while (next <= j && !claimed_.compare_exchange_weak(next, next + 1)) {
+    }
+    const bool read = next <= j && ReadClaimed(next, *reader_);
     lock.lock();
-    if (!read) done_.wait(lock, [&] { return chunks_[j].Done; });
+    if (!read) changed_.wait(lock, [&] { return chunks_[j].Done; });
   }
 }
 
-// The parser is done with the chunk's entries; one that a thread still
-// reads keeps its pages until the whole room goes.
+// The parser is done with the chunk's entries. The room of one of the last
+// chunks, which no chunk takes again, goes back to the system, so that the
+// text's end holds no more than the chunks left to take; one that a thread
+// still reads keeps its pages until the whole room goes.
 void TEntryChunks::Pass(size_t j) {
   {
     const std::lock_guard<std::mutex> guard(lock_);
     passed_ = j + 1;
-    if (chunks_[j].Done)
+    if (j + Ahead >= chunks_.size() && chunks_[j].Done)
       FileSystem::ReleaseRoom(reinterpret_cast<uint8_t*>(chunks_[j].Room), chunks_[j].RoomSize * sizeof(T3DVector));
   }
-  passedOn_.notify_all();
+  changed_.notify_all();
 }
 
 void TEntryChunks::Clear() {
@@ -237,7 +251,7 @@ void TEntryChunks::Clear() {
     const std::lock_guard<std::mutex> guard(lock_);
     stopping_ = true;
   }
-  passedOn_.notify_all();
+  changed_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
   stopping_ = false;

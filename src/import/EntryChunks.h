@@ -84,9 +84,11 @@ public:
   // parser alone, with no thread started.
   int32_t ChunkBytes = 256 * 1024;
   static constexpr int MaxThreads = 8;
-  // Chunks read ahead of the parser at most: the entries of the ones it has
-  // passed go back to the system, so a large text never holds its entries
-  // twice over.
+  // Chunks read ahead of the parser at most, each into a room of its own;
+  // the room of a chunk the parser has passed, once its reading is done,
+  // takes the chunk that many places further on. A large text never holds
+  // its entries twice over, and the pages of the rooms are written to again
+  // rather than given back and faulted in anew.
   static constexpr size_t Ahead = 8;
 
   TEntryChunks() = default;
@@ -106,7 +108,8 @@ public:
 private:
   struct TChunk {
     int32_t Start, End;
-    // The chunk's part of room_, which holds as many entries as it can.
+    // One of the rooms of room_, with space for as many entries as the
+    // chunk can hold.
     T3DVector* Room;
     size_t RoomSize;
     std::vector<TEntryStretch> Stretches;
@@ -114,14 +117,17 @@ private:
   };
   void Work();
   // Claims the next chunk no one has taken and reads it; false when none is
-  // left. A thread reading `ahead` waits while the chunk is too far ahead of
-  // the parser; the parser itself never waits there, since it alone moves on.
-  bool ReadNext(TTokenizer& reader, bool ahead);
+  // left. It waits while the chunk is too far ahead of the parser, or the
+  // chunk whose room it takes is still being read; the parser, which alone
+  // moves on, only ever waits for the latter.
+  bool ReadNext(TTokenizer& reader);
+  bool ReadClaimed(size_t chunk, TTokenizer& reader);
+  bool RoomFree(size_t chunk) const;
   void WaitFor(size_t chunk);
   void Pass(size_t chunk);
 
   const TTokenizer* text_ = nullptr;
-  // The entries of all chunks.
+  // The rooms of the chunks, Ahead of them at most, side by side.
   FileSystem::TBytes room_;
   bool reverseU_ = false, reverseV_ = false;
   std::vector<TChunk> chunks_;
@@ -130,10 +136,10 @@ private:
   std::atomic<int32_t> endOfText_{INT32_MAX};
   std::atomic<bool> stopping_{false};
   std::mutex lock_;
-  std::condition_variable done_;
+  // A chunk read, or one passed.
+  std::condition_variable changed_;
   // Chunks before this one are passed (under lock_).
   size_t passed_ = 0;
-  std::condition_variable passedOn_;
   std::vector<std::thread> threads_;
   // The parser's own reader, for the chunks it reads itself.
   std::optional<TTokenizer> reader_;

@@ -20,6 +20,10 @@ void ZeroBox(T3DScene& scene) { scene.MinZ = scene.MaxZ = scene.MinX = scene.Max
 }  // namespace
 
 namespace {
+void Append(std::vector<T3DVector>& array, std::span<const T3DVector> entries) {
+  array.insert(array.end(), entries.begin(), entries.end());
+}
+
 // The library beside the OBJ file, by the name after its last backslash or colon.
 // Where the library was always looked for, beside the model under the name
 // after its last backslash or colon; then the ways people write names.
@@ -156,6 +160,42 @@ void TObjParser::AddParamVertex(const T3DVector& v) {
   Scene->AddParamVertex(v);
 }
 
+// The box grows by the vertices the scene took, those that fit included
+// when the run passes its capacity.
+void TObjParser::AddVertices(std::span<const T3DVector> entries) {
+  if (mesh_) [[unlikely]]
+    return Append(mesh_->Positions, entries);
+  const int32_t from = Scene->VertexCount;
+  const auto extend = [&] {
+    for (int32_t i = from; i < Scene->VertexCount; ++i) Scene->ExtendBoundingBox(Scene->Vertices[i]);
+  };
+  try {
+    Scene->AddVertices(entries);
+  } catch (const ELoaderError&) {
+    extend();
+    throw;
+  }
+  extend();
+}
+
+void TObjParser::AddNormals(std::span<const T3DVector> entries) {
+  if (mesh_) [[unlikely]]
+    return Append(mesh_->Normals, entries);
+  Scene->AddNormals(entries);
+}
+
+void TObjParser::AddTexCoords(std::span<const T3DVector> entries) {
+  if (mesh_) [[unlikely]]
+    return Append(mesh_->TexCoords, entries);
+  Scene->AddTexCoords(entries);
+}
+
+void TObjParser::AddParamVertices(std::span<const T3DVector> entries) {
+  if (mesh_) [[unlikely]]
+    return Append(mesh_->ParamVertices, entries);
+  Scene->AddParamVertices(entries);
+}
+
 int32_t TObjParser::VertexTotal() const {
   return mesh_ ? static_cast<int32_t>(mesh_->Positions.size()) : Scene->VertexCount;
 }
@@ -213,6 +253,14 @@ void TObjParser::AddEntry(const T3DVector& entry) {
   if constexpr (Keyword == ObjKeyword::VP) AddParamVertex(entry);
 }
 
+template <int32_t Keyword>
+void TObjParser::AddEntries(std::span<const T3DVector> entries) {
+  if constexpr (Keyword == ObjKeyword::V) AddVertices(entries);
+  if constexpr (Keyword == ObjKeyword::VT) AddTexCoords(entries);
+  if constexpr (Keyword == ObjKeyword::VN) AddNormals(entries);
+  if constexpr (Keyword == ObjKeyword::VP) AddParamVertices(entries);
+}
+
 // A run of statements of one keyword is read in one pass of the tokenizer;
 // the last one of the run, or one that is wrong, comes back here.
 template <int32_t Keyword>
@@ -239,7 +287,8 @@ bool TObjParser::TakeStretch() {
   const T3DVector* entry = stretch->Entries;
   for (const TEntryStretch::TRun& run : stretch->Runs) {
     const auto add = [&](auto keyword) {
-      for (const T3DVector* end = entry + run.Count; entry != end; ++entry) AddEntry<decltype(keyword)::value>(*entry);
+      AddEntries<decltype(keyword)::value>({entry, static_cast<size_t>(run.Count)});
+      entry += run.Count;
     };
     try {
       WithEntryKeyword(run.Keyword, add);

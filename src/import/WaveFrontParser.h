@@ -9,6 +9,7 @@
 // mend that changes or drops something is one line of Warnings.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ private:
   void AddNormal(const T3DVector& v);
   void AddTexCoord(const T3DVector& v);
   void AddParamVertex(const T3DVector& v);
+  void AddVertices(std::span<const T3DVector> entries);
+  void AddNormals(std::span<const T3DVector> entries);
+  void AddTexCoords(std::span<const T3DVector> entries);
+  void AddParamVertices(std::span<const T3DVector> entries);
   int32_t VertexTotal() const;
   int32_t TexCoordTotal() const;
   int32_t NormalTotal() const;
@@ -88,6 +93,8 @@ private:
   bool ReadNumbers(double* k);
   template <int32_t Keyword>
   void AddEntry(const T3DVector& entry);
+  template <int32_t Keyword>
+  void AddEntries(std::span<const T3DVector> entries);
   // Entries read ahead that start at the current token, added as their
   // statements would add them; the token after them is then the current
   // one. False when none are ready there.

@@ -51,6 +51,10 @@ TBytes LargeRoom(size_t size);
 // Gives the pages that lie wholly in [from, from + size) of a LargeRoom back
 // to the system; they read as zeros afterwards.
 void ReleaseRoom(uint8_t* from, size_t size);
+// Makes the pages of [from, from + size) that are not in memory yet present
+// and writable, in one call rather than one page fault each, for memory
+// about to be filled; where the system cannot, the faults come as before.
+void PrepareForWriting(void* from, size_t size);
 
 // A file's text, the bytes before its first NUL (all of them when it has
 // none), with `spare` bytes of room behind it for the reader's own use. A

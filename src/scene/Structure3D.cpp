@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/FileSystem.h"
+
 // ---- TElement ----
 
 void TElement::AddVertexIndex(int32_t v, int32_t t, int32_t n) {
@@ -137,21 +139,32 @@ T3DScene::T3DScene() : Elements(MaxElements), Materials(MaxMaterials) {
 
 T3DScene::~T3DScene() = default;
 
-void T3DScene::EntriesFull(const char* message) { throw ELoaderError(message); }
+namespace {
+// Runs shorter than this fill pages that are mostly present already.
+constexpr size_t PreparedRun = 16 * 1024;
+}  // namespace
 
 // An entry written below the array's size replaces one the optimizer's
 // removals left behind. A full array takes room for the whole capacity at
 // once: that memory is address space only until entries are written to it,
 // so a small scene stays small while a large one grows without the copies
 // (and the page faults) of step-by-step growth.
-void T3DScene::PlaceEntry(std::vector<T3DVector>& array, int32_t count, const T3DVector& v) {
-  if (static_cast<size_t>(count) < array.size()) {
-    array[count] = v;
-    return;
+void T3DScene::AddEntries(std::vector<T3DVector>& array, int32_t& count, std::span<const T3DVector> entries,
+                          const char* message) {
+  const size_t at = static_cast<size_t>(count);
+  const size_t fit = std::min(entries.size(), static_cast<size_t>(std::max(MaxVertices - count, 0)));
+  if (array.size() < at) array.resize(at);  // the count was set past the entries
+  const size_t over = std::min(array.size() - at, fit);
+  std::copy_n(entries.begin(), over, array.begin() + at);
+  if (fit > over) {
+    if (array.capacity() < at + fit) array.reserve(MaxVertices);
+    // A long run fills fresh pages of the reserved room: they come in one call.
+    if (const size_t bytes = (fit - over) * sizeof(T3DVector); bytes >= PreparedRun)
+      FileSystem::PrepareForWriting(array.data() + array.size(), bytes);
+    array.insert(array.end(), entries.begin() + over, entries.begin() + fit);
   }
-  array.resize(count);  // a no-op unless the count was set past the entries
-  if (array.size() == array.capacity()) array.reserve(MaxVertices);
-  array.push_back(v);
+  count += static_cast<int32_t>(fit);
+  if (fit < entries.size()) throw ELoaderError(message);
 }
 
 // Elements that Clear left behind are used again, which spares an

@@ -219,15 +219,17 @@ public:
 
   // Each raises ELoaderError past MaxVertices. Inline: an importer adds one
   // for nearly every line it reads.
-  void AddVertex(const T3DVector& v) { AddEntry(Vertices, VertexCount, v, "Number of Vertices out of limits"); }
-  void AddNormal(const T3DVector& v) {
-    AddEntry(Normals, NormalCount, v, "Number of Vertices Normal Average out of limits");
-  }
-  void AddTexCoord(const T3DVector& v) {
-    AddEntry(TexCoords, TexCoordCount, v, "Number of Vertices Texture out of limits");
-  }
-  void AddParamVertex(const T3DVector& v) {
-    AddEntry(ParamVertices, ParamVertexCount, v, "Number of Vertices Parameter Space out of limits");
+  void AddVertex(const T3DVector& v) { AddEntry(Vertices, VertexCount, v, VerticesFull); }
+  void AddNormal(const T3DVector& v) { AddEntry(Normals, NormalCount, v, NormalsFull); }
+  void AddTexCoord(const T3DVector& v) { AddEntry(TexCoords, TexCoordCount, v, TexCoordsFull); }
+  void AddParamVertex(const T3DVector& v) { AddEntry(ParamVertices, ParamVertexCount, v, ParamVerticesFull); }
+  // The same for a run of entries, added at once: those that fit are
+  // added, in order, before the error past MaxVertices is raised.
+  void AddVertices(std::span<const T3DVector> v) { AddEntries(Vertices, VertexCount, v, VerticesFull); }
+  void AddNormals(std::span<const T3DVector> v) { AddEntries(Normals, NormalCount, v, NormalsFull); }
+  void AddTexCoords(std::span<const T3DVector> v) { AddEntries(TexCoords, TexCoordCount, v, TexCoordsFull); }
+  void AddParamVertices(std::span<const T3DVector> v) {
+    AddEntries(ParamVertices, ParamVertexCount, v, ParamVerticesFull);
   }
   void AddElement(uint8_t kind);
   void AddMaterial(const std::string& name);
@@ -277,17 +279,22 @@ public:
 private:
   friend class TElement;
 
+  static constexpr const char* VerticesFull = "Number of Vertices out of limits";
+  static constexpr const char* NormalsFull = "Number of Vertices Normal Average out of limits";
+  static constexpr const char* TexCoordsFull = "Number of Vertices Texture out of limits";
+  static constexpr const char* ParamVerticesFull = "Number of Vertices Parameter Space out of limits";
+
   static void AddEntry(std::vector<T3DVector>& array, int32_t& count, const T3DVector& v, const char* message) {
-    if (count >= MaxVertices) [[unlikely]]
-      EntriesFull(message);
-    if (static_cast<size_t>(count) == array.size() && array.size() < array.capacity()) [[likely]]
+    if (count < MaxVertices && static_cast<size_t>(count) == array.size() && array.size() < array.capacity())
+        [[likely]] {
       array.push_back(v);
-    else
-      PlaceEntry(array, count, v);
-    ++count;
+      ++count;
+    } else {
+      AddEntries(array, count, {&v, 1}, message);
+    }
   }
-  [[noreturn]] static void EntriesFull(const char* message);
-  static void PlaceEntry(std::vector<T3DVector>& array, int32_t count, const T3DVector& v);
+  static void AddEntries(std::vector<T3DVector>& array, int32_t& count, std::span<const T3DVector> entries,
+                         const char* message);
 
   // The corner lists of every element, one per TCornerList, each element's
   // corners side by side in the order they were added.

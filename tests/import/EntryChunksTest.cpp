@@ -273,6 +273,10 @@ TEST_F(EntryChunks, CapacityIsMetAtTheSameStatement) {
       // An error after the statement past the capacity comes too late.
       {past + "vt\n", full(MaxVertices + 1), true},
       {"vt 0 0\n" + past + "v 1\n", full(MaxVertices + 2), true},
+      // Met inside a run that starts after another keyword, and by a vertex
+      // the bounding box must not take in.
+      {vertices(50000) + "vn 0 0 1\n" + vertices(50001), full(MaxVertices + 1), true},
+      {vertices(MaxVertices) + "v 1e6 -1e6 1e6\nv 2 2 2\n", full(MaxVertices + 2), true},
       // One before it comes first.
       {"vn 1\n" + past, "Vertex Normal Definition Error at line: 2", false},
       {vertices(60000) + "v 1 2\n" + past, "Vertex Definition Error at line: 60002", false},

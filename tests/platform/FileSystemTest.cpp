@@ -251,3 +251,20 @@ TEST(StagedFiles, NothingTakesItsPlaceBeforeTheCommitNorAfterAFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pages made ready for writing keep what was written to them, whether the
+// range starts inside a page or covers ones never touched.
+TEST(FileSystemRoom, PagesPreparedForWritingKeepTheirContent) {
+  const size_t size = 64 * 1024;
+  FileSystem::TBytes room = FileSystem::LargeRoom(size);
+  ASSERT_TRUE(room);
+  std::fill_n(room.get(), 5000, uint8_t{7});
+  FileSystem::PrepareForWriting(room.get() + 4999, size - 4999);
+  EXPECT_EQ(std::count(room.get(), room.get() + 5000, uint8_t{7}), 5000);
+  EXPECT_EQ(std::count(room.get() + 5000, room.get() + size, uint8_t{0}), static_cast<ptrdiff_t>(size - 5000));
+  FileSystem::PrepareForWriting(room.get(), 0);
+}
+
+}  // namespace

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "scene/Structure3D.h"
+
+// Alike in every component; global, so that comparing arrays of them finds it.
+static bool operator==(const T3DVector& a, const T3DVector& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
 
 namespace {
 
@@ -39,9 +45,12 @@ TEST(MathTools, CrossProductAndMakeVector) {
 }
 
 using AddFn = void (T3DScene::*)(const T3DVector&);
+using AddRunFn = void (T3DScene::*)(std::span<const T3DVector>);
 struct CapacityCase {
   AddFn add;
+  AddRunFn addRun;
   int32_t T3DScene::*count;
+  std::vector<T3DVector> T3DScene::*array;
   const char* message;
 };
 
@@ -65,15 +74,69 @@ TEST_P(ArrayCapacity, LastEntryFitsNextRaisesAndChangesNothing) {
   EXPECT_EQ(others, MaxVertices);
 }
 
+// A run that passes the capacity adds the entries that fit, in order, and
+// then fails as the entry after them would; one that fills it exactly fits.
+TEST_P(ArrayCapacity, RunPastCapacityAddsWhatFitsThenRaises) {
+  const CapacityCase& c = GetParam();
+  T3DScene scene;
+  std::vector<T3DVector> run;
+  for (int i = 0; i < MaxVertices - 3; ++i) run.push_back(Vec(i, 0, 0));
+  (scene.*c.addRun)(run);
+  const std::vector<T3DVector> last = {Vec(1, 2, 3, 1), Vec(4, 5, 6, 2), Vec(7, 8, 9, 3), Vec(-1, -2, -3, 4)};
+  try {
+    (scene.*c.addRun)(last);
+    FAIL() << "no error past capacity";
+  } catch (const ELoaderError& e) {
+    EXPECT_EQ(std::string(e.what()), c.message);
+  }
+  EXPECT_EQ(scene.*c.count, MaxVertices);
+  const std::vector<T3DVector>& array = scene.*c.array;
+  ASSERT_EQ(array.size(), size_t{MaxVertices});
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(array[MaxVertices - 3 + i], last[i]) << i;
+  EXPECT_EQ(array[MaxVertices - 4], run.back());
+
+  T3DScene exact;
+  run.resize(MaxVertices);
+  EXPECT_NO_THROW((exact.*c.addRun)(run));
+  EXPECT_EQ(exact.*c.count, MaxVertices);
+  EXPECT_THROW((exact.*c.addRun)(std::span(last).first(1)), ELoaderError);
+  EXPECT_NO_THROW((exact.*c.addRun)({}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scene, ArrayCapacity,
-    testing::Values(CapacityCase{&T3DScene::AddVertex, &T3DScene::VertexCount, "Number of Vertices out of limits"},
-                    CapacityCase{&T3DScene::AddNormal, &T3DScene::NormalCount,
-                                 "Number of Vertices Normal Average out of limits"},
-                    CapacityCase{&T3DScene::AddTexCoord, &T3DScene::TexCoordCount,
-                                 "Number of Vertices Texture out of limits"},
-                    CapacityCase{&T3DScene::AddParamVertex, &T3DScene::ParamVertexCount,
-                                 "Number of Vertices Parameter Space out of limits"}));
+    testing::Values(CapacityCase{&T3DScene::AddVertex, &T3DScene::AddVertices, &T3DScene::VertexCount,
+                                 &T3DScene::Vertices, "Number of Vertices out of limits"},
+                    CapacityCase{&T3DScene::AddNormal, &T3DScene::AddNormals, &T3DScene::NormalCount,
+                                 &T3DScene::Normals, "Number of Vertices Normal Average out of limits"},
+                    CapacityCase{&T3DScene::AddTexCoord, &T3DScene::AddTexCoords, &T3DScene::TexCoordCount,
+                                 &T3DScene::TexCoords, "Number of Vertices Texture out of limits"},
+                    CapacityCase{&T3DScene::AddParamVertex, &T3DScene::AddParamVertices, &T3DScene::ParamVertexCount,
+                                 &T3DScene::ParamVertices, "Number of Vertices Parameter Space out of limits"}));
+
+// A run lands where the same entries added one by one land: over what the
+// optimizer's removals left past the count, or after zeros where the count
+// was set past the entries.
+TEST(Scene, RunOfEntriesLandsAsEntriesAddedOneByOne) {
+  const struct {
+    int32_t held;   // entries in the array before
+    int32_t count;  // the count before
+    int32_t added;
+  } cases[] = {{0, 0, 5}, {3, 3, 4}, {6, 2, 2}, {6, 2, 7}, {2, 4, 3}, {0, 0, 0}};
+  for (const auto& c : cases) {
+    std::vector<T3DVector> run;
+    for (int i = 0; i < c.added; ++i) run.push_back(Vec(i + 1, -i, 0.5, 1));
+    T3DScene one, bulk;
+    for (T3DScene* scene : {&one, &bulk}) {
+      for (int i = 0; i < c.held; ++i) scene->Vertices.push_back(Vec(100 + i, 0, 0));
+      scene->VertexCount = c.count;
+    }
+    for (const T3DVector& v : run) one.AddVertex(v);
+    bulk.AddVertices(run);
+    EXPECT_EQ(bulk.VertexCount, one.VertexCount) << c.held << ' ' << c.count << ' ' << c.added;
+    EXPECT_EQ(bulk.Vertices, one.Vertices) << c.held << ' ' << c.count << ' ' << c.added;
+  }
+}
 
 TEST(Scene, AddVertexKeepsAllFourComponents) {
   T3DScene scene;
