@@ -14,7 +14,7 @@ struct CampathOptions {
 };
 
 int RunCampath(const CampathOptions& options) {
-  Session session;
+  Session& session = Session::ForTheCommand();
   session.answers.import = options.import;
   if (!session.Load(options.file)) return 1;
   session.answers.nextFile = options.out;

@@ -109,7 +109,7 @@ int RunConvert(const ConvertOptions& options) {
   const auto target = std::find_if(std::begin(Targets), std::end(Targets),
                                    [&](const Target& t) { return entry->Format == t.format; });
   if (!options.outDir.empty()) return RunBatch(options, *target, *entry);
-  Session session;
+  Session& session = Session::ForTheCommand();
   return ConvertOne(session, *target, options, options.files.front());
 }
 

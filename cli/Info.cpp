@@ -125,7 +125,8 @@ void PrintText(const Json& info) {
 // The load's report has been printed by the time the summary is; --json
 // prints the JSON object alone on standard output, the warnings inside it.
 int RunInfo(const InfoOptions& options) {
-  Session session(options.json ? Printing::JsonSummary : Quiet() ? Printing::Problems : Printing::Everything);
+  Session& session =
+      Session::ForTheCommand(options.json ? Printing::JsonSummary : Quiet() ? Printing::Problems : Printing::Everything);
   session.answers.import = options.import;
   if (!session.Load(options.file)) return 1;
   // The optimizer starts a report of its own.

@@ -106,7 +106,7 @@ int RunRender(const RenderOptions& options) {
               << " file: " << options.out << '\n';
     return 2;
   }
-  Session session;
+  Session& session = Session::ForTheCommand();
   session.answers.import = options.import;
   session.Bench().Renderer().SetViewport(size->first, size->second);
   // The load's view, the colours and every option make one picture.

@@ -38,6 +38,11 @@ public:
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // The session of the process's one command, which lives until the
+  // process ends: the system takes its memory back at exit at once, where
+  // its destructors would give a scene at capacity back block by block.
+  static Session& ForTheCommand(Printing printing = Quiet() ? Printing::Problems : Printing::Everything);
+
   // Loads a model (an OBJ with its library and textures) or a packed scene
   // into Scene(); on failure the flow has told why.
   bool Load(const std::string& path);
