@@ -81,7 +81,7 @@ bool TTextureLoader::LoadMap(TMmapK& map, const std::vector<std::string>& folder
     const TDecoded texture = Load(map.FileName, folders, found);
     reason = texture.Reason;
     if (texture.Bitmap) {
-      map.Bitmap = std::make_unique<TBitmap24>(*texture.Bitmap);
+      map.Bitmap = texture.Bitmap;
       map.Width = map.Bitmap->Width();
       map.Height = map.Bitmap->Height();
       map.SourcePath = found;

@@ -60,6 +60,7 @@ private:
   // decoded once.
   std::map<std::string, TDecoded> files_;
   std::map<std::string, std::string> reasons_;
-  // Pixels of the pictures handed out since Clear: each map holds a copy.
+  // Pixels of the pictures handed out since Clear, each map's counted as if
+  // it held a copy, so that a scene's budget does not depend on sharing.
   int64_t scenePixels_ = 0;
 };
