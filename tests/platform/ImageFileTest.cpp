@@ -469,7 +469,8 @@ TEST(Jpeg, HeaderPromisingTheLargestPictureCostsNoResidentMemory) {
   EXPECT_FALSE(ImageFile::Decode(bytes.data(), bytes.size(), b, &reason));
   EXPECT_EQ(reason, "damaged or unsupported JPEG data");
   EXPECT_TRUE(b.Empty());
-  EXPECT_LT(PeakResident() - before, promised / 8);
+  // Under AddressSanitizer the picture's shadow, an eighth of it, is written.
+  EXPECT_LT(PeakResident() - before, promised / 4);
 }
 
 // Black must hold however the memory was used before: a picture freed
