@@ -1,12 +1,14 @@
 // Writing the rendered picture as PNG: the bundled example drawn at 1080p,
 // encoded by the program's encoder and, for comparison in the same run, by
-// stb_image_write, the encoder it used before.
+// stb_image_write, the encoder it used before. Reading a texture: the
+// 768 x 768 JPEG of Assimp's spider model decoded.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "import/WaveFrontParser.h"
+#include "platform/FileSystem.h"
 #include "platform/ImageFile.h"
 #include "render/Renderer.h"
 #include "render/Viewer.h"
@@ -74,6 +76,35 @@ void BM_StbImageWritePNG(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_StbImageWritePNG)->Unit(benchmark::kMillisecond);
+
+// drkwood2.jpg of the test models, or without them a JPEG of its size and
+// about its detail: wood-like grain with noise, at quality 90.
+std::vector<uint8_t> WoodJpeg() {
+  std::vector<uint8_t> bytes;
+#ifdef VU3D_TESTMODELS
+  if (FileSystem::ReadFile(VU3D_TESTMODELS "/OBJ/drkwood2.jpg", bytes)) return bytes;
+#endif
+  TBitmap24 wood(768, 768);
+  uint32_t noise = 12345;
+  for (int y = 0; y < 768; ++y)
+    for (int x = 0; x < 768; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      const int grain = (x * 7 + (y * y) / 97) % 64 + static_cast<int>(noise >> 28);
+      wood.SetPixel(x, y, MakeColor(90 + grain, 50 + grain / 2, 20 + grain / 4));
+    }
+  return ImageFile::EncodeJPEG(wood);
+}
+
+void BM_DecodeWoodJpeg(benchmark::State& state) {
+  const std::vector<uint8_t> jpeg = WoodJpeg();
+  for (auto _ : state) {
+    TBitmap24 picture;
+    ImageFile::Decode(jpeg.data(), jpeg.size(), picture);
+    benchmark::DoNotOptimize(picture.Bits());
+  }
+  state.counters["bytes"] = static_cast<double>(jpeg.size());
+}
+BENCHMARK(BM_DecodeWoodJpeg)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -251,12 +251,13 @@ private:
 
   void LoadEmbedded(const aiTexture& embedded, TMaterial& material) {
     TMmapK& map = material.MapKd;
-    map.Bitmap = std::make_unique<TBitmap24>();
-    map.Loaded = DecodeEmbedded(embedded, *map.Bitmap);
+    auto bitmap = std::make_shared<TBitmap24>();
+    map.Loaded = DecodeEmbedded(embedded, *bitmap);
     map.Embedded = map.Loaded;
     if (map.Loaded) {
-      map.Width = map.Bitmap->Width();
-      map.Height = map.Bitmap->Height();
+      map.Width = bitmap->Width();
+      map.Height = bitmap->Height();
+      map.Bitmap = std::move(bitmap);
       return;
     }
     map.Bitmap.reset();

@@ -149,7 +149,14 @@ void Transfer(Io& io, TMColor& k) {
   Transfer(io, k.SpectralFile);
 }
 
-// Rows without their padding, after the sides.
+// Rows without their padding: read into a picture, written from a const one.
+template <class Io, class Bitmap>
+void TransferRows(Io& io, Bitmap& bitmap) {
+  for (int32_t y = 0; y < bitmap.Height(); ++y) io.Raw(bitmap.ScanLine(y), static_cast<size_t>(bitmap.Width()) * 3);
+}
+
+// The sides, then the rows. A picture read is built whole before the map
+// shares it.
 template <class Io>
 void TransferPixels(Io& io, TMmapK& map) {
   int32_t width = map.Bitmap ? map.Bitmap->Width() : 0, height = map.Bitmap ? map.Bitmap->Height() : 0;
@@ -159,9 +166,12 @@ void TransferPixels(Io& io, TMmapK& map) {
     if (width < 1 || height < 1 || width > ImageFile::MaxImageSide || height > ImageFile::MaxImageSide)
       throw EMalformed("a texture of impossible size");
     io.Expect(static_cast<uint64_t>(width) * height * 3);
-    map.Bitmap = std::make_unique<TBitmap24>(width, height);
+    auto bitmap = std::make_shared<TBitmap24>(width, height);
+    TransferRows(io, *bitmap);
+    map.Bitmap = std::move(bitmap);
+  } else if (map.Bitmap) {
+    TransferRows(io, *map.Bitmap);
   }
-  for (int32_t y = 0; y < height; ++y) io.Raw(map.Bitmap->ScanLine(y), static_cast<size_t>(width) * 3);
 }
 
 template <class Io>

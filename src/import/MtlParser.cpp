@@ -22,6 +22,12 @@ bool IsStatementKeyword(int32_t token) {
 TMtlParser::TMtlParser() : TTokenizer(MtlSyntax) {}
 
 bool TMtlParser::ParseFile(const std::string& fileName, T3DScene& scene, bool tolerant) {
+  const bool ok = Parse(fileName, scene, tolerant);
+  if (FinishPictures) Textures.Finish();
+  return ok;
+}
+
+bool TMtlParser::Parse(const std::string& fileName, T3DScene& scene, bool tolerant) {
   Failure = TFailure::Unreadable;
   Warnings.clear();
   try {
@@ -57,6 +63,9 @@ bool TMtlParser::ParseFile(const std::string& fileName, T3DScene& scene, bool to
 
 void TMtlParser::ReadText() {
   Rewind();
+  // The maps of an earlier reading are filled before the scene drops them,
+  // as if each had been filled where it was read.
+  Textures.Finish();
   Scene->Clear();
   Textures.Clear();
   found_ = false;
@@ -255,7 +264,7 @@ void TMtlParser::SkipUnusable() {
 void TMtlParser::LoadMap(TMmapK& map) {
   std::vector<std::string> folders{FileDir};
   if (!ModelDir.empty() && ModelDir != FileDir) folders.push_back(ModelDir);
-  Textures.LoadMap(map, folders);
+  Textures.StartMap(map, folders);
   NextToken();
 }
 

@@ -42,8 +42,13 @@ public:
   std::string ModelDir;
   // The pictures of the last library read, and why the others did not load.
   TTextureLoader Textures;
+  // False leaves the pictures of the maps decoding when ParseFile returns:
+  // the caller reads on and calls Textures.Finish() before anything reads,
+  // moves or drops a map of the scene.
+  bool FinishPictures = true;
 
 private:
+  bool Parse(const std::string& fileName, T3DScene& scene, bool tolerant);
   void ReadText();
   void ParseStatement();
   void NewMaterial();

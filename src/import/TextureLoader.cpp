@@ -3,8 +3,13 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/FileSystem.h"
 #include "platform/ImageFile.h"
@@ -57,12 +62,114 @@ std::string NotFound(const std::string& name, const std::vector<std::string>& fo
 
 std::string Sides(int64_t width, int64_t height) { return std::to_string(width) + " x " + std::to_string(height); }
 
+// The name a file is known by, whichever way it was reached.
+std::string FileKey(const std::string& path) {
+  std::error_code ec;
+  std::string key = fs::canonical(path, ec).string();
+  return ec ? path : key;
+}
+
+template <class T>
+std::shared_future<T> Decoded(T value) {
+  std::promise<T> promise;
+  promise.set_value(std::move(value));
+  return promise.get_future().share();
+}
+
 std::string TooLarge(const std::string& path, int64_t width, int64_t height, int64_t limit) {
   return path + " is too large: " + Sides(width, height) + " = " + std::to_string(width * height) +
          " pixels, more than the " + std::to_string(limit) + " a texture may have";
 }
 
 }  // namespace
+
+// Threads started as pictures come, up to a bound, each ending when no
+// picture waits. A picture decodes once its header's pixels fit beside those
+// decoding already, or at once when none are: a library naming many large
+// pictures then takes little more memory than decoding them in turn.
+class TTextureLoader::TDecodePool {
+public:
+  TDecodePool(int threads, int64_t pixelsAtOnce) : threads_(threads), pixelsAtOnce_(pixelsAtOnce) {}
+  // The pictures not begun are dropped; those begun are decoded to the end.
+  ~TDecodePool() {
+    {
+      const std::lock_guard lock(mutex_);
+      waiting_.clear();
+    }
+    for (std::thread& thread : started_) thread.join();
+  }
+  TDecodePool(const TDecodePool&) = delete;
+  TDecodePool& operator=(const TDecodePool&) = delete;
+
+  // Throws when no thread would decode the picture.
+  void Submit(std::packaged_task<TDecoded()> task) {
+    const std::lock_guard lock(mutex_);
+    waiting_.push_back(std::move(task));
+    if (working_ == threads_) return;
+    try {
+      started_.emplace_back([this] { Work(); });
+      ++working_;
+    } catch (...) {
+      if (working_ > 0) return;
+      waiting_.pop_back();
+      throw;
+    }
+  }
+
+  // A picture's pixels, counted among those decoding while it lives; none
+  // without a pool.
+  class TPixels {
+  public:
+    TPixels(TDecodePool* pool, int64_t pixels) : pool_(pool), pixels_(pixels) {
+      if (pool_) pool_->Enter(pixels_);
+    }
+    ~TPixels() {
+      if (pool_) pool_->Leave(pixels_);
+    }
+    TPixels(const TPixels&) = delete;
+    TPixels& operator=(const TPixels&) = delete;
+
+  private:
+    TDecodePool* pool_;
+    int64_t pixels_;
+  };
+
+private:
+  void Enter(int64_t pixels) {
+    std::unique_lock lock(mutex_);
+    pixelsFreed_.wait(lock, [&] { return decoding_ == 0 || decoding_ + pixels <= pixelsAtOnce_; });
+    decoding_ += pixels;
+  }
+
+  void Leave(int64_t pixels) {
+    {
+      const std::lock_guard lock(mutex_);
+      decoding_ -= pixels;
+    }
+    pixelsFreed_.notify_all();
+  }
+
+  void Work() {
+    std::unique_lock lock(mutex_);
+    while (!waiting_.empty()) {
+      std::packaged_task<TDecoded()> task = std::move(waiting_.front());
+      waiting_.pop_front();
+      lock.unlock();
+      task();
+      lock.lock();
+    }
+    --working_;
+  }
+
+  const int threads_;
+  const int64_t pixelsAtOnce_;
+  std::mutex mutex_;
+  std::condition_variable pixelsFreed_;
+  std::deque<std::packaged_task<TDecoded()>> waiting_;
+  std::vector<std::thread> started_;
+  int working_ = 0;
+  int64_t decoding_ = 0;
+};
 
 std::string ResolveModelFile(const std::string& nameAsWritten, const std::vector<std::string>& folders) {
   if (nameAsWritten.empty()) return {};
@@ -74,14 +181,44 @@ std::string ResolveModelFile(const std::string& nameAsWritten, const std::vector
   return {};
 }
 
+TTextureLoader::TTextureLoader()
+    : Threads(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned{MaxThreads}))) {}
+
+TTextureLoader::~TTextureLoader() = default;
+
 bool TTextureLoader::LoadMap(TMmapK& map, const std::vector<std::string>& folders) {
-  std::string& reason = reasons_[map.FileName];
+  Finish();
+  return Fill(map, map.FileName, folders);
+}
+
+void TTextureLoader::StartMap(TMmapK& map, const std::vector<std::string>& folders) {
+  if (Threads <= 1) {
+    LoadMap(map, folders);
+    return;
+  }
+  started_.push_back({&map, map.FileName, folders});
+  try {
+    Prefetch(map.FileName, folders);
+  } catch (const std::exception&) {
+    // Short of memory or threads: the map's fill decodes the picture itself.
+  }
+}
+
+void TTextureLoader::Finish() {
+  const std::vector<TStarted> started = std::move(started_);
+  started_.clear();
+  for (const TStarted& map : started) Fill(*map.Map, map.Name, map.Folders);
+  pool_.reset();
+}
+
+bool TTextureLoader::Fill(TMmapK& map, const std::string& nameAsWritten, const std::vector<std::string>& folders) {
+  std::string& reason = reasons_[nameAsWritten];
   try {
     std::string found;
-    const TDecoded texture = Load(map.FileName, folders, found);
+    const TDecoded texture = Load(nameAsWritten, folders, found);
     reason = texture.Reason;
     if (texture.Bitmap) {
-      map.Bitmap = std::make_unique<TBitmap24>(*texture.Bitmap);
+      map.Bitmap = texture.Bitmap;
       map.Width = map.Bitmap->Width();
       map.Height = map.Bitmap->Height();
       map.SourcePath = found;
@@ -90,7 +227,7 @@ bool TTextureLoader::LoadMap(TMmapK& map, const std::vector<std::string>& folder
     }
   } catch (const std::exception& e) {
     // Short of memory: the texture is lost, not the model.
-    reason = map.FileName + " cannot be loaded: " + e.what();
+    reason = nameAsWritten + " cannot be loaded: " + e.what();
   }
   map.Bitmap.reset();
   map.SourcePath.clear();
@@ -104,6 +241,8 @@ std::string TTextureLoader::Reason(const std::string& nameAsWritten) const {
 }
 
 void TTextureLoader::Clear() {
+  pool_.reset();
+  started_.clear();
   files_.clear();
   reasons_.clear();
   scenePixels_ = 0;
@@ -127,27 +266,57 @@ TTextureLoader::TDecoded TTextureLoader::Load(const std::string& nameAsWritten,
   return decoded;
 }
 
+// A failed decode leaves no entry, so that the next map naming the file
+// tries again, as it would after a decode on this thread.
 const TTextureLoader::TDecoded& TTextureLoader::DecodeOnce(const std::string& path) {
-  std::error_code ec;
-  std::string key = fs::canonical(path, ec).string();
-  if (ec) key = path;
-  const auto found = files_.find(key);
-  if (found != files_.end()) return found->second;
-  return files_.emplace(key, DecodeFile(path)).first->second;
+  const std::string key = FileKey(path);
+  auto found = files_.find(key);
+  if (found == files_.end())
+    found = files_.emplace(key, TFile{Decoded(DecodeFile(path, Budget.Texture, nullptr)), true}).first;
+  try {
+    const TDecoded& decoded = found->second.Decoded.get();
+    if (!std::exchange(found->second.Entered, true) && decoded.FileRead) FileSystem::NoteInput(path);
+    return decoded;
+  } catch (...) {
+    files_.erase(found);
+    throw;
+  }
 }
 
-TTextureLoader::TDecoded TTextureLoader::DecodeFile(const std::string& path) const {
+void TTextureLoader::Prefetch(const std::string& nameAsWritten, const std::vector<std::string>& folders) {
+  const std::string path = ResolveModelFile(nameAsWritten, folders);
+  if (path.empty()) return;
+  const std::string key = FileKey(path);
+  if (files_.count(key) > 0) return;
+  if (!pool_) pool_ = std::make_unique<TDecodePool>(std::min(Threads, MaxThreads), Budget.Texture);
+  std::packaged_task<TDecoded()> decode(
+      [path, limit = Budget.Texture, pool = pool_.get()] { return DecodeFile(path, limit, pool); });
+  std::shared_future<TDecoded> decoded = decode.get_future().share();
+  pool_->Submit(std::move(decode));
+  files_.emplace(key, TFile{std::move(decoded), false});
+}
+
+TTextureLoader::TDecoded TTextureLoader::DecodeFile(const std::string& path, int64_t textureLimit,
+                                                    TDecodePool* pool) {
   std::vector<uint8_t> bytes;
   if (!FileSystem::ReadFile(path, bytes)) return {nullptr, path + " cannot be read"};
+  TDecoded decoded = DecodeBytes(path, bytes, textureLimit, pool);
+  decoded.FileRead = true;
+  return decoded;
+}
+
+TTextureLoader::TDecoded TTextureLoader::DecodeBytes(const std::string& path, const std::vector<uint8_t>& bytes,
+                                                     int64_t textureLimit, TDecodePool* pool) {
   // Refused from the header, before the picture takes its memory.
   int64_t width = 0, height = 0;
-  if (ImageFile::ImageSize(bytes.data(), bytes.size(), width, height) && width * height > Budget.Texture)
-    return {nullptr, TooLarge(path, width, height, Budget.Texture)};
+  const bool sized = ImageFile::ImageSize(bytes.data(), bytes.size(), width, height);
+  if (sized && width * height > textureLimit) return {nullptr, TooLarge(path, width, height, textureLimit)};
+  const TDecodePool::TPixels decoding(pool, sized ? width * height : textureLimit);
   auto bitmap = std::make_shared<TBitmap24>();
   std::string why;
   if (!ImageFile::Decode(bytes.data(), bytes.size(), *bitmap, &why))
     return {nullptr, path + " is not a readable image: " + why};
-  if (int64_t{bitmap->Width()} * bitmap->Height() > Budget.Texture)
-    return {nullptr, TooLarge(path, bitmap->Width(), bitmap->Height(), Budget.Texture)};
+  if (int64_t{bitmap->Width()} * bitmap->Height() > textureLimit)
+    return {nullptr, TooLarge(path, bitmap->Width(), bitmap->Height(), textureLimit)};
   return {std::move(bitmap), {}};
 }

@@ -8,6 +8,7 @@
 // machine's folders (the file name alone is looked for in each folder), and
 // letter case that differs from the file's.
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,11 @@ std::string ResolveModelFile(const std::string& nameAsWritten, const std::vector
 
 class TTextureLoader {
 public:
+  TTextureLoader();
+  ~TTextureLoader();
+  TTextureLoader(const TTextureLoader&) = delete;
+  TTextureLoader& operator=(const TTextureLoader&) = delete;
+
   // A picture of more than Texture pixels is refused, and so is one that
   // would take the pictures of one scene past Scene pixels.
   struct TBudget {
@@ -34,32 +40,67 @@ public:
     int64_t Scene = int64_t{256} << 20;
   };
   TBudget Budget;
+  // Pictures StartMap decodes at once beside its caller, at most
+  // MaxThreads; 1 decodes each at its map, on the caller's thread.
+  static constexpr int MaxThreads = 8;
+  int Threads;
 
   // Fills the map from the picture its FileName names: Bitmap, Width,
   // Height, SourcePath (absolute) and Loaded true; or Loaded false, no
   // bitmap and no source (Width and Height stay as they were). True when it
-  // loaded.
+  // loaded. Maps started before are filled first.
   bool LoadMap(TMmapK& map, const std::vector<std::string>& folders);
+  // The same fill, but the picture decodes beside the caller and the map is
+  // filled by Finish, which fills every started map in the order they were
+  // started, with the budgets, reasons and pictures LoadMap would have given
+  // them then. The map must stay where it is until Finish.
+  void StartMap(TMmapK& map, const std::vector<std::string>& folders);
+  void Finish();
   // Why the last load of this name gave no picture; empty when it gave one.
+  // A started map has its reason once finished.
   std::string Reason(const std::string& nameAsWritten) const;
-  // Forgets every picture and reason: the next scene starts.
+  // Forgets every picture and reason, and drops the maps started and not
+  // finished: the next scene starts.
   void Clear();
 
 private:
   struct TDecoded {
     std::shared_ptr<const TBitmap24> Bitmap;
     std::string Reason;
+    bool FileRead = false;
+  };
+  struct TFile {
+    std::shared_future<TDecoded> Decoded;
+    // Whether this thread's record of the command's inputs has the file: a
+    // file read on another thread is entered when its picture is first used.
+    bool Entered;
+  };
+  class TDecodePool;
+  struct TStarted {
+    TMmapK* Map;
+    std::string Name;  // the map's FileName when started
+    std::vector<std::string> Folders;
   };
 
+  bool Fill(TMmapK& map, const std::string& nameAsWritten, const std::vector<std::string>& folders);
   // `found`: the absolute path of the file decoded.
   TDecoded Load(const std::string& nameAsWritten, const std::vector<std::string>& folders, std::string& found);
   const TDecoded& DecodeOnce(const std::string& path);
-  TDecoded DecodeFile(const std::string& path) const;
+  // Begins decoding the file the name stands for, unless it is known.
+  void Prefetch(const std::string& nameAsWritten, const std::vector<std::string>& folders);
+  // `pool`, when given, bounds the pixels decoded at once.
+  static TDecoded DecodeFile(const std::string& path, int64_t textureLimit, TDecodePool* pool);
+  static TDecoded DecodeBytes(const std::string& path, const std::vector<uint8_t>& bytes, int64_t textureLimit,
+                              TDecodePool* pool);
 
   // By the file's canonical path, so that every spelling of one file is
-  // decoded once.
-  std::map<std::string, TDecoded> files_;
+  // decoded once; a file being decoded beside the caller is here too.
+  std::map<std::string, TFile> files_;
   std::map<std::string, std::string> reasons_;
-  // Pixels of the pictures handed out since Clear: each map holds a copy.
+  // Pixels of the pictures handed out since Clear, each map's counted as if
+  // it held a copy, so that a scene's budget does not depend on sharing.
   int64_t scenePixels_ = 0;
+  std::vector<TStarted> started_;
+  // Last: its threads end before the rest goes.
+  std::unique_ptr<TDecodePool> pool_;
 };

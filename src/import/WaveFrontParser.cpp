@@ -38,6 +38,8 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 TObjParser::TObjParser() : TTokenizer(ObjSyntax), ResolveLibrary(LibraryBesideModel) {
   elementMarks_.reserve(MaxElements);
+  // The library's pictures decode while the model is read.
+  MaterialParser.FinishPictures = false;
 }
 
 bool TObjParser::ParseFile(const std::string& fileName, T3DScene& scene) {
@@ -96,6 +98,7 @@ bool TObjParser::Parse(const std::string& fileName, T3DScene& scene) {
   } catch (...) {
     ErrorMessage = "Unknown error while reading the file";
   }
+  MaterialParser.Textures.Finish();
   if (!ok) {
     Warnings.clear();
     try {
@@ -112,6 +115,7 @@ void TObjParser::ReadText() {
   Rewind();
   Warnings.clear();
   ClearModel();
+  MaterialParser.Textures.Finish();
   Scene->Clear();
   elementMarks_.clear();
   objects_.clear();

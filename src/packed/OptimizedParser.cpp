@@ -281,9 +281,11 @@ bool TOptimizedParser::LoadFromFile(const std::string& fileName, T3DScene& scene
     ReadFaces(stream);
     ReadLines(stream);
     FinishLoad();
+    Textures.Finish();
     return true;
   } catch (const std::exception& e) {
     FailureReason = dynamic_cast<const EStreamError*>(&e) ? "The file ends inside a record" : e.what();
+    Textures.Finish();
     scene.Clear();
     return false;
   }
@@ -311,7 +313,7 @@ void TOptimizedParser::ReadMaterials(ByteStream& stream) {
 // scene was first imported from.
 void TOptimizedParser::AttachTexture(TMmapK& map, const std::string& texture) {
   map.FileName = texture;
-  Textures.LoadMap(map, {FileDir});
+  Textures.StartMap(map, {FileDir});
 }
 
 void TOptimizedParser::ReadCoordinates(ByteStream& stream) {

@@ -4,24 +4,31 @@
 // toolkit can show the memory in place and BMP rows are written as they are.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 class TBitmap24 {
 public:
   TBitmap24() = default;
   TBitmap24(int width, int height) { SetSize(width, height); }
+  TBitmap24(const TBitmap24& other);
+  TBitmap24(TBitmap24&& other) noexcept;
+  TBitmap24& operator=(const TBitmap24& other);
+  TBitmap24& operator=(TBitmap24&& other) noexcept;
 
-  // Resizes and fills with black; negative sizes count as 0.
+  // Resizes and fills with black; negative sizes count as 0. The black
+  // comes zeroed from the system, so rows cost resident memory only once
+  // they are written.
   void SetSize(int width, int height);
   int Width() const { return width_; }
   int Height() const { return height_; }
   int Stride() const { return stride_; }
   bool Empty() const { return width_ == 0 || height_ == 0; }
 
-  uint8_t* ScanLine(int y) { return data_.data() + static_cast<size_t>(y) * stride_; }
-  const uint8_t* ScanLine(int y) const { return data_.data() + static_cast<size_t>(y) * stride_; }
-  uint8_t* Bits() { return data_.data(); }
-  const uint8_t* Bits() const { return data_.data(); }
+  uint8_t* ScanLine(int y) { return data_.get() + static_cast<size_t>(y) * stride_; }
+  const uint8_t* ScanLine(int y) const { return data_.get() + static_cast<size_t>(y) * stride_; }
+  uint8_t* Bits() { return data_.get(); }
+  const uint8_t* Bits() const { return data_.get(); }
 
   // Colour as 0x00BBGGRR (red in the low byte), the layout of window colours.
   uint32_t Pixel(int x, int y) const;
@@ -35,10 +42,17 @@ private:
   // can be read and written back as one block.
   static constexpr size_t ReadSlack = 32;
 
+  struct TFree {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  using TBytes = std::unique_ptr<uint8_t[], TFree>;
+  // The rows and the slack; none for an empty picture.
+  size_t Bytes() const;
+
   int width_ = 0;
   int height_ = 0;
   int stride_ = 0;
-  std::vector<uint8_t> data_;
+  TBytes data_;
 };
 
 // Window colour, red in the low byte.

@@ -1,6 +1,5 @@
 #include "platform/ImageFile.h"
 
-#include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
@@ -197,20 +196,6 @@ void LimitScans(j_common_ptr cinfo) {
   if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxJpegScans) JpegFail(cinfo);
 }
 
-// A header may promise far more rows than the data holds, so the picture
-// grows with the rows decoded, doubling from a few, instead of taking the
-// promised size before a single row is known to exist. Growing copies
-// every row about once in all.
-constexpr int FirstJpegRows = 16;
-
-void MakeRoomForRow(TBitmap24& bitmap, int width, int row, int height) {
-  if (row < bitmap.Height()) return;
-  TBitmap24 larger(width, std::min(height, std::max(FirstJpegRows, 2 * bitmap.Height())));
-  if (!bitmap.Empty())
-    std::memcpy(larger.Bits(), bitmap.Bits(), static_cast<size_t>(bitmap.Stride()) * bitmap.Height());
-  bitmap = std::move(larger);
-}
-
 // No object with a destructor lives in these frames: a longjmp out of
 // libjpeg lands on their setjmp.
 bool ReadJpegHeader(jpeg_decompress_struct& cinfo, JpegErrors& errors, jpeg_progress_mgr* progress,
@@ -230,9 +215,11 @@ bool Decompress(jpeg_decompress_struct& cinfo, JpegErrors& errors, jpeg_progress
   if (!SideFits(cinfo.image_width) || !SideFits(cinfo.image_height)) return false;
   cinfo.out_color_space = JCS_EXT_BGR;  // grey pictures are widened too
   jpeg_start_decompress(&cinfo);
-  const int width = static_cast<int>(cinfo.output_width), height = static_cast<int>(cinfo.output_height);
+  // A header may promise far more rows than the data holds: the promised
+  // rows cost address space only, since a row becomes resident when
+  // libjpeg writes it, and the read fails where the data ends.
+  bitmap.SetSize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
   while (cinfo.output_scanline < cinfo.output_height) {
-    MakeRoomForRow(bitmap, width, static_cast<int>(cinfo.output_scanline), height);
     JSAMPROW row = bitmap.ScanLine(static_cast<int>(cinfo.output_scanline));
     jpeg_read_scanlines(&cinfo, &row, 1);
   }

@@ -133,7 +133,7 @@ std::vector<T3DVector> InUse(const std::vector<T3DVector>& array, int32_t count)
 
 TMmapK CopyMap(const TMmapK& map) {
   TMmapK copy;
-  if (map.Bitmap) copy.Bitmap = std::make_unique<TBitmap24>(*map.Bitmap);
+  copy.Bitmap = map.Bitmap;
   copy.Loaded = map.Loaded;
   copy.Width = map.Width;
   copy.Height = map.Height;

@@ -162,8 +162,10 @@ struct TUVW {
 };
 
 struct TMmapK {
-  // Exists exactly when Loaded is true.
-  std::unique_ptr<TBitmap24> Bitmap;
+  // Exists exactly when Loaded is true. Shared by the maps and copies of
+  // scenes that show one picture, so never changed: other pixels are
+  // another picture.
+  std::shared_ptr<const TBitmap24> Bitmap;
   bool Loaded = false;
   int32_t Width = 0;
   int32_t Height = 0;

@@ -29,13 +29,13 @@ public:
   TLentTextures(const TLentTextures&) = delete;
   TLentTextures& operator=(const TLentTextures&) = delete;
 
-  void Lend(int32_t material, std::unique_ptr<TBitmap24>& texture) {
+  void Lend(int32_t material, std::shared_ptr<const TBitmap24>& texture) {
     Swap(material, texture);
     lent_.emplace_back(material, std::ref(texture));
   }
 
 private:
-  void Swap(int32_t material, std::unique_ptr<TBitmap24>& texture) {
+  void Swap(int32_t material, std::shared_ptr<const TBitmap24>& texture) {
     TMmapK& map = scene_.Materials[material]->MapKd;
     std::swap(map.Bitmap, texture);
     map.Width = map.Bitmap->Width();
@@ -43,7 +43,7 @@ private:
   }
 
   T3DScene& scene_;
-  std::vector<std::pair<int32_t, std::reference_wrapper<std::unique_ptr<TBitmap24>>>> lent_;
+  std::vector<std::pair<int32_t, std::reference_wrapper<std::shared_ptr<const TBitmap24>>>> lent_;
 };
 
 }  // namespace
@@ -58,7 +58,7 @@ TPalmPreview::TExported& TPalmPreview::Exported(const TBitmap24& source, int32_t
   if (exported.Source != &source || exported.Density != density || exported.ForceEven != forceEven ||
       !exported.Texture) {
     exported = {&source, density, forceEven,
-                std::make_unique<TBitmap24>(TextureAsExported(source, density, forceEven))};
+                std::make_shared<const TBitmap24>(TextureAsExported(source, density, forceEven))};
   }
   return exported;
 }

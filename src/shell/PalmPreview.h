@@ -30,7 +30,7 @@ private:
     const TBitmap24* Source = nullptr;
     int32_t Density = 0;
     bool ForceEven = false;
-    std::unique_ptr<TBitmap24> Texture;
+    std::shared_ptr<const TBitmap24> Texture;
   };
   TExported& Exported(const TBitmap24& source, int32_t material, int32_t density, bool forceEven);
 

@@ -78,10 +78,10 @@ inline TMaterial& AddTexturedMaterial(T3DScene& scene, const std::string& name, 
   scene.AddMaterial(name);
   TMaterial& material = *scene.CurrentMaterial;
   material.MapKd.Loaded = true;
-  material.MapKd.Bitmap = std::make_unique<TBitmap24>(width, height);
+  auto ramp = std::make_shared<TBitmap24>(width, height);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      material.MapKd.Bitmap->SetPixel(x, y, MakeColor(x * 255 / width, y * 255 / height, (x + y) % 256));
+    for (int x = 0; x < width; ++x) ramp->SetPixel(x, y, MakeColor(x * 255 / width, y * 255 / height, (x + y) % 256));
+  material.MapKd.Bitmap = std::move(ramp);
   material.MapKd.Width = width;
   material.MapKd.Height = height;
   return material;

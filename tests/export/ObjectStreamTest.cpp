@@ -460,7 +460,7 @@ TEST_F(ObjectStream, MissingTextureBitmapEndsTheExportAndKeepsThePreviousFile) {
                  {false, false, true, ".q3d", "ERROR: Fail to create Q3D file."}};
   auto scene = TriangleScene();
   scene->AddMaterial("plain");
-  AddTexturedMaterial(*scene, "lost", 4, 4).MapKd.Bitmap->SetSize(0, 0);
+  AddTexturedMaterial(*scene, "lost", 4, 4).MapKd.Bitmap = std::make_shared<TBitmap24>();
   for (const auto& t : targets) {
     const std::string path = dir.File(std::string("object") + t.extension);
     testsupport::WriteText(path, "previous");

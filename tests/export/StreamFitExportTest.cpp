@@ -258,7 +258,9 @@ TEST_F(StreamFitExport, MaxTextureResizesTheBitmapsWritten) {
   EXPECT_THAT(report.Lines, testing::Contains("Texture \"wide.bmp\" resized from 5002 x 30 to 1000 x 5 pixels"));
   const Bytes limited = File();
 
-  ResizeBitmap(*material.MapKd.Bitmap, 1000, 5);
+  auto resized = std::make_shared<TBitmap24>(*material.MapKd.Bitmap);
+  ResizeBitmap(*resized, 1000, 5);
+  material.MapKd.Bitmap = std::move(resized);
   ASSERT_TRUE(Export(scene));
   EXPECT_EQ(File(), limited);
   EXPECT_THAT(report.Lines, testing::Not(testing::Contains(HasSubstr("resized"))));

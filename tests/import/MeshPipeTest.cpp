@@ -23,8 +23,9 @@ TMeshRead Sample() {
   material.Kd.R = 200;
   material.Kd.RGB = {0.8, 0.1, 0.2, 0};
   material.MapKd.FileName = "*0";
-  material.MapKd.Bitmap = std::make_unique<TBitmap24>(3, 2);
-  material.MapKd.Bitmap->SetPixel(2, 1, MakeColor(1, 2, 3));
+  auto picture = std::make_shared<TBitmap24>(3, 2);
+  picture->SetPixel(2, 1, MakeColor(1, 2, 3));
+  material.MapKd.Bitmap = std::move(picture);
   material.MapKd.Loaded = true;
   material.MapKd.Width = 3;
   material.MapKd.Height = 2;

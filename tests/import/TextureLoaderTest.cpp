@@ -162,8 +162,8 @@ TEST_F(TextureLoad, FailedMapDropsItsPicture) {
 }
 
 // Six materials name one file in six ways: it is read and decoded once,
-// so a change to the file after the first is not seen, and each map holds
-// a picture of its own.
+// so a change to the file after the first is not seen, and every map shares
+// the one picture.
 TEST_F(TextureLoad, OneFileNamedBySixMaterialsIsDecodedOnce) {
   PutPng("model/lib/a.png", 4);
   const std::vector<std::string> names = {"a.png", "./a.png", "sub/../a.png", "A.PNG", Path("model/lib/a.png"),
@@ -176,14 +176,13 @@ TEST_F(TextureLoad, OneFileNamedBySixMaterialsIsDecodedOnce) {
     if (i == 0) testsupport::WriteText(Path("model/lib/a.png"), "overwritten");
     EXPECT_EQ(*maps[i].Bitmap, Marked(4)) << names[i];
   }
-  maps[0].Bitmap->Fill(0);
-  EXPECT_EQ(*maps[1].Bitmap, Marked(4));
+  for (const TMmapK& map : maps) EXPECT_EQ(map.Bitmap, maps[0].Bitmap);
   // The next scene reads the file again.
   loader.Clear();
   EXPECT_FALSE(Load("a.png").Loaded);
 }
 
-// Every map holds its own copy, so each counts towards the scene's budget.
+// Every map counts towards the scene's budget, as when each held a copy.
 TEST_F(TextureLoad, SceneBudgetCountsEveryPictureHeld) {
   loader.Budget = {64, 100};
   PutPng("model/lib/a.png", 8);  // 8 x 2

@@ -80,8 +80,9 @@ std::unique_ptr<T3DScene> EmbeddedScene() {
   scene->AddMaterial("glb");
   TMmapK& map = scene->CurrentMaterial->MapKd;
   map.FileName = "*0";
-  map.Bitmap = std::make_unique<TBitmap24>(3, 2);
-  map.Bitmap->Fill(MakeColor(1, 2, 3));
+  auto picture = std::make_shared<TBitmap24>(3, 2);
+  picture->Fill(MakeColor(1, 2, 3));
+  map.Bitmap = std::move(picture);
   map.Width = 3;
   map.Height = 2;
   map.Loaded = map.Embedded = true;

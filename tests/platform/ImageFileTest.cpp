@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/resource.h>
 
 #include "PictureBytes.h"
 #include "TestSupport.h"
@@ -446,6 +448,60 @@ TEST_P(JpegRejects, FalseAndEmpty) {
 
 INSTANTIATE_TEST_SUITE_P(Damaged, JpegRejects, testing::ValuesIn(JpegDamages),
                          [](const testing::TestParamInfo<JpegDamage>& info) { return info.param.name; });
+
+// The largest resident size the process has had, in bytes.
+size_t PeakResident() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<size_t>(usage.ru_maxrss) * 1024;
+}
+
+// The reader takes the promised picture at once; the rows the data never
+// reaches must cost no resident memory.
+TEST(Jpeg, HeaderPromisingTheLargestPictureCostsNoResidentMemory) {
+  std::vector<uint8_t> bytes = ImageFile::EncodeJPEG(Pattern(16, 16));
+  const int side = ImageFile::MaxImageSide;
+  SetFrameSize(bytes, side, side);
+  const size_t promised = size_t{3} * side * side;
+  const size_t before = PeakResident();
+  TBitmap24 b;
+  std::string reason;
+  EXPECT_FALSE(ImageFile::Decode(bytes.data(), bytes.size(), b, &reason));
+  EXPECT_EQ(reason, "damaged or unsupported JPEG data");
+  EXPECT_TRUE(b.Empty());
+  // Under AddressSanitizer the picture's shadow, an eighth of it, is written.
+  EXPECT_LT(PeakResident() - before, promised / 4);
+}
+
+// Black must hold however the memory was used before: a picture freed
+// and one of the same, a smaller or a larger size taken again.
+TEST(Bitmap, SetSizeFillsWithBlack) {
+  for (const auto& [width, height] : {std::pair{600, 400}, std::pair{300, 200}, std::pair{900, 700}}) {
+    auto used = std::make_unique<TBitmap24>(600, 400);
+    used->Fill(MakeColor(255, 255, 255));
+    used.reset();
+    TBitmap24 b(7, 7);
+    b.Fill(MakeColor(255, 255, 255));
+    b.SetSize(width, height);
+    ASSERT_EQ(b.Width(), width);
+    size_t lit = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width * 3; ++x) lit += b.ScanLine(y)[x] != 0;
+    EXPECT_EQ(lit, 0u) << width << " x " << height;
+  }
+}
+
+TEST(Bitmap, CopiesAndMovesKeepPixelsApart) {
+  TBitmap24 original = Pattern(5, 3);
+  TBitmap24 copy = original;
+  copy.SetPixel(0, 0, MakeColor(1, 2, 3));
+  EXPECT_EQ(original, Pattern(5, 3));
+  TBitmap24 moved = std::move(copy);
+  EXPECT_EQ(moved.Pixel(0, 0), MakeColor(1, 2, 3));
+  EXPECT_TRUE(copy.Empty());
+  copy = moved;
+  EXPECT_EQ(copy, moved);
+}
 
 TEST(Jpeg, EmptyPictureWritesNothing) {
   EXPECT_TRUE(ImageFile::EncodeJPEG(TBitmap24()).empty());

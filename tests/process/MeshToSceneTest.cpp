@@ -95,8 +95,8 @@ TEST(MeshToScene, SceneBackToMeshGivesTheSameModel) {
   EXPECT_EQ(back.ParamVertices.size(), 1u);
   ASSERT_EQ(back.Materials.size(), 2u);
   ASSERT_TRUE(back.Materials[1]->MapKd.Loaded);
-  EXPECT_NE(back.Materials[1]->MapKd.Bitmap.get(), scene.Materials[1]->MapKd.Bitmap.get());
-  EXPECT_EQ(*back.Materials[1]->MapKd.Bitmap, *scene.Materials[1]->MapKd.Bitmap);
+  // The picture is shared, not copied.
+  EXPECT_EQ(back.Materials[1]->MapKd.Bitmap, scene.Materials[1]->MapKd.Bitmap);
   ASSERT_EQ(back.Groups.Children.size(), 2u);
   EXPECT_EQ(back.Groups.Children[0].Children[0].Name, "b");
   EXPECT_EQ(back.Groups.Children[0].Children[0].Elements, std::vector<int32_t>{1});

@@ -24,9 +24,10 @@ protected:
     renderer.SetDiffuseLevel(0);
     scene->AddMaterial("painted");
     TMmapK& map = scene->CurrentMaterial->MapKd;
-    map.Bitmap = std::make_unique<TBitmap24>(4, 4);
+    auto painted = std::make_shared<TBitmap24>(4, 4);
     for (int y = 0; y < 4; ++y)
-      for (int x = 0; x < 4; ++x) map.Bitmap->SetPixel(x, y, MakeColor(60 * x + 7, 60 * y + 3, 13 * (x + y) + 5));
+      for (int x = 0; x < 4; ++x) painted->SetPixel(x, y, MakeColor(60 * x + 7, 60 * y + 3, 13 * (x + y) + 5));
+    map.Bitmap = std::move(painted);
     map.Width = map.Height = 4;
     map.Loaded = true;
     const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
