@@ -275,7 +275,7 @@ const TTextureLoader::TDecoded& TTextureLoader::DecodeOnce(const std::string& pa
     found = files_.emplace(key, TFile{Decoded(DecodeFile(path, Budget.Texture, nullptr)), true}).first;
   try {
     const TDecoded& decoded = found->second.Decoded.get();
-    if (!std::exchange(found->second.Entered, true) && decoded.FileRead) FileSystem::NoteInput(path);
+    if (!std::exchange(found->second.Entered, true)) FileSystem::NoteInput(path);
     return decoded;
   } catch (...) {
     files_.erase(found);
@@ -300,9 +300,7 @@ TTextureLoader::TDecoded TTextureLoader::DecodeFile(const std::string& path, int
                                                     TDecodePool* pool) {
   std::vector<uint8_t> bytes;
   if (!FileSystem::ReadFile(path, bytes)) return {nullptr, path + " cannot be read"};
-  TDecoded decoded = DecodeBytes(path, bytes, textureLimit, pool);
-  decoded.FileRead = true;
-  return decoded;
+  return DecodeBytes(path, bytes, textureLimit, pool);
 }
 
 TTextureLoader::TDecoded TTextureLoader::DecodeBytes(const std::string& path, const std::vector<uint8_t>& bytes,

@@ -67,12 +67,12 @@ private:
   struct TDecoded {
     std::shared_ptr<const TBitmap24> Bitmap;
     std::string Reason;
-    bool FileRead = false;
   };
   struct TFile {
     std::shared_future<TDecoded> Decoded;
     // Whether this thread's record of the command's inputs has the file: a
-    // file read on another thread is entered when its picture is first used.
+    // file read on another thread is entered when its picture is first used,
+    // read or not, so that no output replaces it.
     bool Entered;
   };
   class TDecodePool;
