@@ -104,10 +104,12 @@ TModalResult Session::MessageBox(const TMessage& message) {
 }
 
 Session& Session::ForTheCommand(Printing printing) {
-  // Held, never freed: a pointer the leak checker can still reach.
-  static Session* session = nullptr;
-  session = new Session(printing);
-  return *session;
+  // Held, never freed, by a pointer the leak checker can still reach; as
+  // nothing reads it, only volatile keeps the compiler from dropping it.
+  [[maybe_unused]] static Session* volatile session = nullptr;
+  Session* const made = new Session(printing);
+  session = made;
+  return *made;
 }
 
 bool Session::Load(const std::string& path) { return bench_.Open(path); }
