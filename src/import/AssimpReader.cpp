@@ -302,12 +302,13 @@ bool ConvertScene(const aiScene& scene, const std::string& folder, const TImport
 
 namespace {
 
-// Assimp reads its text formats as bytes; a model saved as UTF-16 is handed
-// over as UTF-8 instead. Every other file the model names (buffers, textures,
-// parts) is opened from disk as before, beside the model.
-class TUtf8ModelIO : public Assimp::DefaultIOSystem {
+// The model's text from memory, as mended here: UTF-16 handed over as the
+// UTF-8 that Assimp reads, or numbers without the blanks before them. Every
+// other file the model names (buffers, textures, parts) is opened from disk
+// as before, beside the model.
+class TModelTextIO : public Assimp::DefaultIOSystem {
 public:
-  TUtf8ModelIO(std::string path, std::string text) : path_(std::move(path)), text_(std::move(text)) {}
+  TModelTextIO(std::string path, std::string text) : path_(std::move(path)), text_(std::move(text)) {}
 
   Assimp::IOStream* Open(const char* file, const char* mode) override {
     if (path_ != file && !ComparePaths(path_.c_str(), file)) return DefaultIOSystem::Open(file, mode);
@@ -332,6 +333,33 @@ bool Utf16Text(const std::string& path, std::string& text, bool& bigEndian) {
   if ((!bigEndian && encoding != TextFile::TEncoding::Utf16LE) || !FileSystem::ReadFile(path, bytes)) return false;
   text = TextFile::Utf16ToUtf8(bytes.data(), bytes.size(), bigEndian);
   return text.find('\0') == std::string::npos;
+}
+
+// Assimp's COLLADA reader takes no blank before the numbers of some
+// elements, as exporters write colours ("<color>  0 0 0 1</color>"), and
+// refuses the file at its first such number. The intent is plain: the text
+// is read once more with the blanks after each tag dropped, which no number
+// list, name or path of the format relies on.
+bool RefusedForPaddedNumbers(const std::string& error) {
+  return error.find("as a real number: does not start with digit") != std::string::npos;
+}
+
+bool ColladaText(const std::string& path, std::string& text) {
+  std::vector<uint8_t> bytes;
+  if (!FileSystem::ReadFile(path, bytes)) return false;
+  text.assign(bytes.begin(), bytes.end());
+  return text.find("<COLLADA") != std::string::npos;
+}
+
+std::string WithoutBlanksAfterTags(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == '>')
+      while (i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\t')) ++i;
+  }
+  return out;
 }
 
 // What the converter never reads goes before the scene is checked, so that a
@@ -403,15 +431,24 @@ bool ReadFile(const std::string& path, const TImportOptions& options, TMeshRead&
   std::string text;
   bool bigEndian = false;
   const bool utf16 = Utf16Text(path, text, bigEndian);
-  if (utf16) importer.SetIOHandler(new TUtf8ModelIO(path, std::move(text)));
+  if (utf16) importer.SetIOHandler(new TModelTextIO(path, text));
   const aiScene* scene = Import(importer, path);
   std::string reason;
+  bool unpadded = false;
   if (!scene) {
     reason = importer.GetErrorString();
-  } else if (ConvertScene(*scene, FileSystem::FileDir(path), options, read, reason)) {
+    // The first refusal stands when the mended text fails too.
+    if (RefusedForPaddedNumbers(reason) && (utf16 || ColladaText(path, text))) {
+      importer.SetIOHandler(new TModelTextIO(path, WithoutBlanksAfterTags(text)));
+      scene = Import(importer, path);
+      unpadded = scene != nullptr;
+    }
+  }
+  if (scene && ConvertScene(*scene, FileSystem::FileDir(path), options, read, reason)) {
     if (utf16)
       read.Warnings.push_back(std::string("text in UTF-16 ") + (bigEndian ? "big" : "little") +
                               "-endian read as UTF-8");
+    if (unpadded) read.Warnings.push_back("blanks before the numbers of COLLADA elements dropped");
     return true;
   }
   error = ReadError(path, reason.empty() ? "the reader gave no reason" : reason);

@@ -312,6 +312,33 @@ TEST(AssimpFile, WhatIsNotDrawnCostsNothingOfTheRest) {
   }
 }
 
+// A COLLADA colour written with blanks before its numbers, which Assimp
+// refuses as it stands: read without the blanks, the colour as written.
+TEST(AssimpFile, ColladaNumbersAfterBlanksAreRead) {
+  const std::string file = std::string(VU3D_FIXTURES) + "/import/assimp/padded_colour.dae";
+  const TMeshRead read = Read(file);
+  ASSERT_EQ(read.Mesh.ElementCount(), 1);
+  const TMaterial& red = *read.Mesh.Materials[read.Mesh.ElementMaterials[0]];
+  EXPECT_EQ(red.Name, "red");
+  EXPECT_EQ(red.Kd.R, 204);
+  EXPECT_EQ(red.Kd.G, 51);
+  EXPECT_EQ(red.Kd.B, 51);
+  EXPECT_EQ(read.Warnings, std::vector<std::string>{"blanks before the numbers of COLLADA elements dropped"});
+}
+
+// A file that fails for another reason after the mend keeps its first
+// refusal.
+TEST(AssimpFile, AMendThatDoesNotHelpKeepsTheFirstRefusal) {
+  TempDir dir;
+  std::string text = testsupport::ReadText(std::string(VU3D_FIXTURES) + "/import/assimp/padded_colour.dae");
+  text.replace(text.find("<p>0 1 2</p>"), 12, "<p>0 1 9</p>");
+  WriteText(dir.File("broken.dae"), text);
+  TMeshRead read;
+  std::string error;
+  EXPECT_FALSE(AssimpReader::ReadFile(dir.File("broken.dae"), {}, read, error));
+  EXPECT_NE(error.find("Cannot parse string \"  0.8 0.2 0.2 1.0  \" as a real number"), std::string::npos) << error;
+}
+
 // ---- scenes built here ----
 
 // Owns what it builds, as a scene from the importer does.
