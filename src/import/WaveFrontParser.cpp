@@ -20,10 +20,6 @@ void ZeroBox(T3DScene& scene) { scene.MinZ = scene.MaxZ = scene.MinX = scene.Max
 }  // namespace
 
 namespace {
-void Append(std::vector<T3DVector>& array, std::span<const T3DVector> entries) {
-  array.insert(array.end(), entries.begin(), entries.end());
-}
-
 // The library beside the OBJ file, by the name after its last backslash or colon.
 // Where the library was always looked for, beside the model under the name
 // after its last backslash or colon; then the ways people write names.
@@ -138,66 +134,34 @@ void TObjParser::ReadText() {
 // ---- the model filled ----
 
 // A reading into a mesh is the rare one: the branch costs the scene's
-// reading nothing measurable.
-void TObjParser::AddVertex(const T3DVector& v) {
-  if (mesh_) [[unlikely]]
-    return mesh_->Positions.push_back(v);
-  Scene->AddVertex(v);
-  Scene->ExtendBoundingBox(v);
-}
-
-void TObjParser::AddNormal(const T3DVector& v) {
-  if (mesh_) [[unlikely]]
-    return mesh_->Normals.push_back(v);
-  Scene->AddNormal(v);
-}
-
-void TObjParser::AddTexCoord(const T3DVector& v) {
-  if (mesh_) [[unlikely]]
-    return mesh_->TexCoords.push_back(v);
-  Scene->AddTexCoord(v);
-}
-
-void TObjParser::AddParamVertex(const T3DVector& v) {
-  if (mesh_) [[unlikely]]
-    return mesh_->ParamVertices.push_back(v);
-  Scene->AddParamVertex(v);
-}
-
-// The box grows by the vertices the scene took, those that fit included
-// when the run passes its capacity.
-void TObjParser::AddVertices(std::span<const T3DVector> entries) {
-  if (mesh_) [[unlikely]]
-    return Append(mesh_->Positions, entries);
-  const int32_t from = Scene->VertexCount;
-  const auto extend = [&] {
-    for (int32_t i = from; i < Scene->VertexCount; ++i) Scene->ExtendBoundingBox(Scene->Vertices[i]);
-  };
-  try {
-    Scene->AddVertices(entries);
-  } catch (const ELoaderError&) {
-    extend();
-    throw;
+// reading nothing measurable. The box grows by the vertices the scene took,
+// those that fit included when a run passes its capacity.
+template <int32_t Keyword>
+void TObjParser::AddEntries(std::span<const T3DVector> entries) {
+  if (mesh_) [[unlikely]] {
+    std::vector<T3DVector>& array = Keyword == ObjKeyword::V    ? mesh_->Positions
+                                    : Keyword == ObjKeyword::VT ? mesh_->TexCoords
+                                    : Keyword == ObjKeyword::VN ? mesh_->Normals
+                                                                : mesh_->ParamVertices;
+    array.insert(array.end(), entries.begin(), entries.end());
+    return;
   }
-  extend();
-}
-
-void TObjParser::AddNormals(std::span<const T3DVector> entries) {
-  if (mesh_) [[unlikely]]
-    return Append(mesh_->Normals, entries);
-  Scene->AddNormals(entries);
-}
-
-void TObjParser::AddTexCoords(std::span<const T3DVector> entries) {
-  if (mesh_) [[unlikely]]
-    return Append(mesh_->TexCoords, entries);
-  Scene->AddTexCoords(entries);
-}
-
-void TObjParser::AddParamVertices(std::span<const T3DVector> entries) {
-  if (mesh_) [[unlikely]]
-    return Append(mesh_->ParamVertices, entries);
-  Scene->AddParamVertices(entries);
+  if constexpr (Keyword == ObjKeyword::VT) Scene->AddTexCoords(entries);
+  if constexpr (Keyword == ObjKeyword::VN) Scene->AddNormals(entries);
+  if constexpr (Keyword == ObjKeyword::VP) Scene->AddParamVertices(entries);
+  if constexpr (Keyword == ObjKeyword::V) {
+    const int32_t from = Scene->VertexCount;
+    const auto extend = [&] {
+      for (int32_t i = from; i < Scene->VertexCount; ++i) Scene->ExtendBoundingBox(Scene->Vertices[i]);
+    };
+    try {
+      Scene->AddVertices(entries);
+    } catch (const ELoaderError&) {
+      extend();
+      throw;
+    }
+    extend();
+  }
 }
 
 int32_t TObjParser::VertexTotal() const {
@@ -249,22 +213,6 @@ void TObjParser::ParseStatement() {
 
 // ---- number statements ----
 
-template <int32_t Keyword>
-void TObjParser::AddEntry(const T3DVector& entry) {
-  if constexpr (Keyword == ObjKeyword::V) AddVertex(entry);
-  if constexpr (Keyword == ObjKeyword::VT) AddTexCoord(entry);
-  if constexpr (Keyword == ObjKeyword::VN) AddNormal(entry);
-  if constexpr (Keyword == ObjKeyword::VP) AddParamVertex(entry);
-}
-
-template <int32_t Keyword>
-void TObjParser::AddEntries(std::span<const T3DVector> entries) {
-  if constexpr (Keyword == ObjKeyword::V) AddVertices(entries);
-  if constexpr (Keyword == ObjKeyword::VT) AddTexCoords(entries);
-  if constexpr (Keyword == ObjKeyword::VN) AddNormals(entries);
-  if constexpr (Keyword == ObjKeyword::VP) AddParamVertices(entries);
-}
-
 // A run of statements of one keyword is read in one pass of the tokenizer;
 // the last one of the run, or one that is wrong, comes back here.
 template <int32_t Keyword>
@@ -272,7 +220,8 @@ bool TObjParser::ReadNumbers(double* k) {
   if (TakeStretch()) return true;
   constexpr TEntryStatement form = EntryStatement(Keyword);
   const auto add = [this](const double* values, int32_t count) {
-    AddEntry<Keyword>(StatementEntry<Keyword>(values, count, ReverseU, ReverseV));
+    const T3DVector entry = StatementEntry<Keyword>(values, count, ReverseU, ReverseV);
+    AddEntries<Keyword>({&entry, 1});
   };
   TNumberSinkOf sink(add);
   try {
@@ -321,7 +270,8 @@ bool TObjParser::ColouredVertex(const double* k) {
   if (TokenType != tkNumber) return false;
   double colour[3];
   if (TTokenizer::ReadNumbers(colour, 3) != 2 || TokenType == tkNumber) return false;
-  AddVertex({k[0], k[1], k[2], 1.0});
+  const T3DVector vertex{k[0], k[1], k[2], 1.0};
+  AddEntries<ObjKeyword::V>({&vertex, 1});
   ++colouredVertices_;
   return true;
 }

@@ -67,14 +67,6 @@ private:
   void ReadText();
   // Where entries and elements go: the scene, or the mesh of a reading
   // without capacity.
-  void AddVertex(const T3DVector& v);
-  void AddNormal(const T3DVector& v);
-  void AddTexCoord(const T3DVector& v);
-  void AddParamVertex(const T3DVector& v);
-  void AddVertices(std::span<const T3DVector> entries);
-  void AddNormals(std::span<const T3DVector> entries);
-  void AddTexCoords(std::span<const T3DVector> entries);
-  void AddParamVertices(std::span<const T3DVector> entries);
   int32_t VertexTotal() const;
   int32_t TexCoordTotal() const;
   int32_t NormalTotal() const;
@@ -91,8 +83,7 @@ private:
   // first ones it takes at most in `k`.
   template <int32_t Keyword>
   bool ReadNumbers(double* k);
-  template <int32_t Keyword>
-  void AddEntry(const T3DVector& entry);
+  // The entries of statements of `Keyword`, into the scene or the mesh.
   template <int32_t Keyword>
   void AddEntries(std::span<const T3DVector> entries);
   // Entries read ahead that start at the current token, added as their
