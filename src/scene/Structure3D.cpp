@@ -149,8 +149,8 @@ constexpr size_t PreparedRun = 16 * 1024;
 // once: that memory is address space only until entries are written to it,
 // so a small scene stays small while a large one grows without the copies
 // (and the page faults) of step-by-step growth.
-void T3DScene::AddEntries(std::vector<T3DVector>& array, int32_t& count, std::span<const T3DVector> entries,
-                          const char* message) {
+void T3DScene::PlaceEntries(std::vector<T3DVector>& array, int32_t& count, std::span<const T3DVector> entries,
+                            const char* message) {
   const size_t at = static_cast<size_t>(count);
   const size_t fit = std::min(entries.size(), static_cast<size_t>(std::max(MaxVertices - count, 0)));
   if (array.size() < at) array.resize(at);  // the count was set past the entries

@@ -219,8 +219,7 @@ public:
   T3DScene(const T3DScene&) = delete;
   T3DScene& operator=(const T3DScene&) = delete;
 
-  // Each raises ELoaderError past MaxVertices. Inline: an importer adds one
-  // for nearly every line it reads.
+  // Each raises ELoaderError past MaxVertices.
   void AddVertex(const T3DVector& v) { AddEntry(Vertices, VertexCount, v, VerticesFull); }
   void AddNormal(const T3DVector& v) { AddEntry(Normals, NormalCount, v, NormalsFull); }
   void AddTexCoord(const T3DVector& v) { AddEntry(TexCoords, TexCoordCount, v, TexCoordsFull); }
@@ -286,17 +285,23 @@ private:
   static constexpr const char* TexCoordsFull = "Number of Vertices Texture out of limits";
   static constexpr const char* ParamVerticesFull = "Number of Vertices Parameter Space out of limits";
 
-  static void AddEntry(std::vector<T3DVector>& array, int32_t& count, const T3DVector& v, const char* message) {
-    if (count < MaxVertices && static_cast<size_t>(count) == array.size() && array.size() < array.capacity())
-        [[likely]] {
-      array.push_back(v);
+  // An importer adds one entry for nearly every line it reads: that one
+  // goes straight on the end of the array when it has room.
+  static void AddEntries(std::vector<T3DVector>& array, int32_t& count, std::span<const T3DVector> entries,
+                         const char* message) {
+    if (entries.size() == 1 && count < MaxVertices && static_cast<size_t>(count) == array.size() &&
+        array.size() < array.capacity()) [[likely]] {
+      array.push_back(entries[0]);
       ++count;
     } else {
-      AddEntries(array, count, {&v, 1}, message);
+      PlaceEntries(array, count, entries, message);
     }
   }
-  static void AddEntries(std::vector<T3DVector>& array, int32_t& count, std::span<const T3DVector> entries,
-                         const char* message);
+  static void AddEntry(std::vector<T3DVector>& array, int32_t& count, const T3DVector& v, const char* message) {
+    AddEntries(array, count, {&v, 1}, message);
+  }
+  static void PlaceEntries(std::vector<T3DVector>& array, int32_t& count, std::span<const T3DVector> entries,
+                           const char* message);
 
   // The corner lists of every element, one per TCornerList, each element's
   // corners side by side in the order they were added.
