@@ -188,7 +188,7 @@ bool TEntryChunks::ReadClaimed(size_t j, TTokenizer& reader) {
   if (stopping_) return false;
   {
     std::unique_lock<std::mutex> lock(lock_);
-    changed_.wait(lock, [&] { return RoomFree(j) || stopping_; });
+    Changed(j).wait(lock, [&] { return RoomFree(j) || stopping_; });
   }
   if (stopping_) return false;
   TChunk& chunk = chunks_[j];
@@ -212,7 +212,7 @@ bool TEntryChunks::ReadClaimed(size_t j, TTokenizer& reader) {
     const std::lock_guard<std::mutex> guard(lock_);
     chunk.Done = true;
   }
-  changed_.notify_all();
+  Changed(j).notify_all();
   return true;
 }
 
@@ -228,7 +228,7 @@ void TEntryChunks::WaitFor(size_t j) {
     }
     const bool read = next <= j && ReadClaimed(next, *reader_);
     lock.lock();
-    if (!read) changed_.wait(lock, [&] { return chunks_[j].Done; });
+    if (!read) Changed(j).wait(lock, [&] { return chunks_[j].Done; });
   }
 }
 
@@ -243,7 +243,7 @@ void TEntryChunks::Pass(size_t j) {
     if (j + Ahead >= chunks_.size() && chunks_[j].Done)
       FileSystem::ReleaseRoom(reinterpret_cast<uint8_t*>(chunks_[j].Room), chunks_[j].RoomSize * sizeof(T3DVector));
   }
-  changed_.notify_all();
+  Changed(j).notify_all();
 }
 
 void TEntryChunks::Clear() {
@@ -251,7 +251,7 @@ void TEntryChunks::Clear() {
     const std::lock_guard<std::mutex> guard(lock_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  for (std::condition_variable& changed : changed_) changed.notify_all();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
   stopping_ = false;

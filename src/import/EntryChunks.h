@@ -136,8 +136,11 @@ private:
   std::atomic<int32_t> endOfText_{INT32_MAX};
   std::atomic<bool> stopping_{false};
   std::mutex lock_;
-  // A chunk read, or one passed.
-  std::condition_variable changed_;
+  // A chunk read, or one passed, told at the place of its room: only the
+  // parser waiting for that chunk and the thread waiting for that room
+  // wake up, not every thread that waits for some room.
+  std::condition_variable changed_[Ahead];
+  std::condition_variable& Changed(size_t chunk) { return changed_[chunk % Ahead]; }
   // Chunks before this one are passed (under lock_).
   size_t passed_ = 0;
   std::vector<std::thread> threads_;
