@@ -34,7 +34,7 @@ constexpr int8_t X = tsInvalid;
 // (signs) and class 6. Tab counts as white space: exporters separate fields
 // with it, and taken as an ordinary character it would glue a keyword to its
 // first number.
-TClassTable BuildClasses(const char* signs, const char* sixth) {
+constexpr TClassTable BuildClasses(const char* signs, const char* sixth) {
   TClassTable c;
   c.fill(11);
   for (int ch = 'A'; ch <= 'Z'; ++ch) c[ch] = 1;
@@ -51,8 +51,8 @@ TClassTable BuildClasses(const char* signs, const char* sixth) {
   return c;
 }
 
-TClassTable ObjClasses() { return BuildClasses("+-", "/"); }
-TClassTable MtlClasses() { return BuildClasses("+", "-"); }
+constexpr TClassTable ObjClasses = BuildClasses("+-", "/");
+constexpr TClassTable MtlClasses = BuildClasses("+", "-");
 
 // Columns: E, letter, digit, sign, ".", end, "/", "_", "#", line end, space, other.
 constexpr TTransitionRow ObjTransitions[] = {
@@ -88,7 +88,6 @@ constexpr TTransitionRow MtlTransitions[] = {
     {S, S, S, S, S, S, S, S, S, S, S, S},
 };
 
-static_assert(std::size(ObjTransitions) <= TTokenizer::MaxStates && std::size(MtlTransitions) <= TTokenizer::MaxStates);
 
 constexpr TDictEntry ObjDictionary[] = {
     {"USEMTL", ObjKeyword::USEMTL}, {"MTLLIB", ObjKeyword::MTLLIB}, {"V", ObjKeyword::V},
@@ -374,56 +373,73 @@ inline bool TTokenizer::ScaledValue(uint64_t significand, int64_t exponent, cons
   return FromChars({reinterpret_cast<const char*>(start), static_cast<size_t>(end - start)}, value);
 }
 
-const TTokenizerSyntax ObjSyntax{ObjClasses, ObjTransitions, static_cast<int>(std::size(ObjTransitions)),
-                                 ObjDictionary, static_cast<int>(std::size(ObjDictionary)), false};
-const TTokenizerSyntax MtlSyntax{MtlClasses, MtlTransitions, static_cast<int>(std::size(MtlTransitions)),
-                                 MtlDictionary.data(), static_cast<int>(MtlDictionary.size()), true};
-
-TTokenizer::TTokenizer(const TTokenizerSyntax& syntax) : syntax_(syntax) {
-  const TClassTable classes = syntax.BuildClasses();
-  for (int state = 0; state < syntax.StateCount; ++state)
-    for (int c = 0; c < 256; ++c) next_[state][c] = syntax.Transitions[state][classes[Upper(uint8_t(c))]];
-  for (int i = 0; i < syntax.DictionarySize; ++i) {
-    const std::string_view keyword = syntax.Dictionary[i].Keyword;
-    for (int c = 0; c < 256; ++c)
-      if (Upper(uint8_t(c)) == uint8_t(keyword.front())) byFirst_[c] |= uint64_t(1) << i;
-    byLength_[keyword.size()] |= uint64_t(1) << i;
-  }
-  FindNumberStarts();
-  // Where a single-character token takes the code of the character after
-  // it, none is known to stand for itself.
-  for (int c = 0; c < 256 && !syntax.SingleCodeFromEnd; ++c) {
-    const int state = next_[0][c];
-    const auto single = [](int8_t next) { return next == tsSingle; };
-    singles_[c] = state > 0 && std::all_of(next_[state].begin(), next_[state].end(), single);
-  }
-  ReleaseText();
-}
-
+namespace {
 // The window scan takes '0' to '9' for the digits of both runs and '.' for
 // the point between them, so it serves only a table that reads numbers that
 // way; a number starts with a digit or with a sign whose state leads to the
 // digits.
-void TTokenizer::FindNumberStarts() {
-  numberStart_.fill(false);
+constexpr void FindNumberStarts(TTokenizerTables& t) {
   for (int c = 0; c < 256; ++c) {
-    numberEnds_[c] = (next_[stInteger][c] == tsNumber ? 1 : 0) | (next_[stFraction][c] == tsNumber ? 2 : 0);
-    relaxedStart_[c] = (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-';
+    t.numberEnds[c] = (t.next[stInteger][c] == tsNumber ? 1 : 0) | (t.next[stFraction][c] == tsNumber ? 2 : 0);
+    t.relaxedStart[c] = (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-';
   }
   const auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
   for (int c = 0; c < 256; ++c) {
     const bool digit = isDigit(c);
-    if ((next_[0][c] == stInteger) != digit || (next_[stInteger][c] == stInteger) != digit ||
-        (next_[stPoint][c] == stFraction) != digit || (next_[stFraction][c] == stFraction) != digit ||
-        (next_[stInteger][c] == stPoint) != (c == '.'))
+    if ((t.next[0][c] == stInteger) != digit || (t.next[stInteger][c] == stInteger) != digit ||
+        (t.next[stPoint][c] == stFraction) != digit || (t.next[stFraction][c] == stFraction) != digit ||
+        (t.next[stInteger][c] == stPoint) != (c == '.'))
       return;
   }
   for (int c = 0; c < 256; ++c) {
-    const int state = next_[0][c];
+    const int state = t.next[0][c];
     bool sign = state > 0;
-    for (int d = '0'; d <= '9'; ++d) sign = sign && next_[state][d] == stInteger;
-    numberStart_[c] = state == stInteger || sign;
+    for (int d = '0'; d <= '9'; ++d) sign = sign && t.next[state][d] == stInteger;
+    t.numberStart[c] = state == stInteger || sign;
   }
+}
+
+template <size_t States, size_t Words>
+constexpr TTokenizerTables BuildTables(const TClassTable& classes, const TTransitionRow (&transitions)[States],
+                                       const std::array<TDictEntry, Words>& dictionary, bool singleCodeFromEnd) {
+  static_assert(States <= MaxTokenizerStates && Words <= 64, "a dictionary entry is one bit of a candidate mask");
+  TTokenizerTables t;
+  for (size_t state = 0; state < States; ++state)
+    for (int c = 0; c < 256; ++c) t.next[state][c] = transitions[state][classes[Upper(uint8_t(c))]];
+  for (size_t i = 0; i < Words; ++i) {
+    const std::string_view keyword = dictionary[i].Keyword;
+    for (int c = 0; c < 256; ++c)
+      if (Upper(uint8_t(c)) == uint8_t(keyword.front())) t.byFirst[c] |= uint64_t(1) << i;
+    t.byLength[keyword.size()] |= uint64_t(1) << i;
+  }
+  FindNumberStarts(t);
+  // Where a single-character token takes the code of the character after
+  // it, none is known to stand for itself.
+  for (int c = 0; c < 256 && !singleCodeFromEnd; ++c) {
+    const int state = t.next[0][c];
+    const auto single = [](int8_t next) { return next == tsSingle; };
+    t.singles[c] = state > 0 && std::all_of(t.next[state].begin(), t.next[state].end(), single);
+  }
+  return t;
+}
+
+constexpr TTokenizerTables ObjTables = BuildTables(ObjClasses, ObjTransitions, std::to_array(ObjDictionary), false);
+constexpr TTokenizerTables MtlTables = BuildTables(MtlClasses, MtlTransitions, MtlDictionary, true);
+}  // namespace
+
+const TTokenizerSyntax ObjSyntax{&ObjTables, ObjDictionary, static_cast<int>(std::size(ObjDictionary)), false};
+const TTokenizerSyntax MtlSyntax{&MtlTables, MtlDictionary.data(), static_cast<int>(MtlDictionary.size()), true};
+
+TTokenizer::TTokenizer(const TTokenizerSyntax& syntax)
+    : syntax_(syntax),
+      next_(syntax.Tables->next),
+      byFirst_(syntax.Tables->byFirst),
+      byLength_(syntax.Tables->byLength),
+      numberStart_(syntax.Tables->numberStart),
+      numberEnds_(syntax.Tables->numberEnds),
+      relaxedStart_(syntax.Tables->relaxedStart),
+      singles_(syntax.Tables->singles) {
+  ReleaseText();
 }
 
 void TTokenizer::UseAutomatonOnly() {

@@ -61,11 +61,13 @@ constexpr int stExponent = 5;
 constexpr int stExponentSign = 6;
 constexpr int stExponentDigits = 7;
 
+struct TTokenizerTables;
+
 // What tells the OBJ tokenizer from the MTL one.
 struct TTokenizerSyntax {
-  TClassTable (*BuildClasses)();
-  const TTransitionRow* Transitions;
-  int StateCount;
+  // Built from the syntax's classes and automaton as the program is
+  // compiled, so that a tokenizer starts without working them out.
+  const TTokenizerTables* Tables;
   const TDictEntry* Dictionary;
   int DictionarySize;
   // A single-character token takes the code of the character that ended it
@@ -112,11 +114,35 @@ std::vector<std::string> LineWords(std::string_view line);
 // A capacity message completed with what the model holds and what fits.
 std::string CapacityReached(const std::string& message, int64_t count, int32_t limit);
 
+constexpr int MaxTokenizerStates = 14;
+// Every keyword is shorter.
+constexpr size_t KeywordLimit = 16;
+
+// What a tokenizer looks characters up in.
+struct TTokenizerTables {
+  // Next state for each state and character, the class table folded in.
+  std::array<std::array<int8_t, 256>, MaxTokenizerStates> next{};
+  // Dictionary entries (one bit each) by the first character of a word, as
+  // written, and by its length.
+  std::array<uint64_t, 256> byFirst{};
+  std::array<uint64_t, KeywordLimit> byLength{};
+  // The characters a number may start with, for the window scan; none when
+  // numbers go through the automaton alone.
+  std::array<bool, 256> numberStart{};
+  // For each character, whether it ends a number in the integer digits
+  // (bit 0) and in the fraction digits (bit 1).
+  std::array<uint8_t, 256> numberEnds{};
+  // The characters a number of a shape the automaton refuses may start with.
+  std::array<bool, 256> relaxedStart{};
+  // The characters that are a one-character token of their own code
+  // wherever they stand.
+  std::array<bool, 256> singles{};
+};
+
 class TTokenizer {
 public:
-  static constexpr int MaxStates = 14;
-  // Every keyword is shorter.
-  static constexpr size_t KeywordLimit = 16;
+  static constexpr int MaxStates = MaxTokenizerStates;
+  static constexpr size_t KeywordLimit = ::KeywordLimit;
 
   explicit TTokenizer(const TTokenizerSyntax& syntax);
 
@@ -217,7 +243,6 @@ private:
   static bool NumberValue(const TNumber& number, const uint8_t* start, const uint8_t* end, double& value);
   static bool ScaledValue(uint64_t significand, int64_t exponent, const uint8_t* start, const uint8_t* end,
                           double& value);
-  void FindNumberStarts();
   bool FastNumber(const uint8_t*& p, double& value) const;
   const uint8_t* LongNumber(const uint8_t* p, double& value) const;
   // Whether `c` ends a number in the fraction digits (`pointed`) or in the integer digits.
@@ -230,23 +255,14 @@ private:
   int32_t LookUp(std::string_view word) const;
 
   const TTokenizerSyntax& syntax_;
-  // Next state for each state and character, the class table folded in.
-  std::array<std::array<int8_t, 256>, MaxStates> next_{};
-  // Dictionary entries (one bit each) by the first character of a word, as
-  // written, and by its length.
-  std::array<uint64_t, 256> byFirst_{};
-  std::array<uint64_t, KeywordLimit> byLength_{};
-  // The characters a number may start with, for the window scan; none when
-  // numbers go through the automaton alone.
-  std::array<bool, 256> numberStart_{};
-  // For each character, whether it ends a number in the integer digits
-  // (bit 0) and in the fraction digits (bit 1).
-  std::array<uint8_t, 256> numberEnds_{};
-  // The characters a number of a shape the automaton refuses may start with.
-  std::array<bool, 256> relaxedStart_{};
-  // The characters that are a one-character token of their own code
-  // wherever they stand.
-  std::array<bool, 256> singles_{};
+  // The syntax's tables, held here beside the text they read.
+  std::array<std::array<int8_t, 256>, MaxStates> next_;
+  std::array<uint64_t, 256> byFirst_;
+  std::array<uint64_t, KeywordLimit> byLength_;
+  std::array<bool, 256> numberStart_;  // UseAutomatonOnly clears it
+  std::array<uint8_t, 256> numberEnds_;
+  std::array<bool, 256> relaxedStart_;
+  std::array<bool, 256> singles_;
   // The last word of at most 7 characters: its characters and the one that
   // ended it (in the low bytes that `mask` keeps), its length and its type.
   // The first never matches: a NUL ends the text, so no token starts with one.
