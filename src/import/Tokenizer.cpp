@@ -123,7 +123,7 @@ constexpr bool ShorterThan(const Entries& entries, size_t length) {
     if (entry.Keyword.size() >= length) return false;
   return true;
 }
-static_assert(ShorterThan(ObjDictionary, TTokenizer::KeywordLimit) && ShorterThan(MtlDictionary, TTokenizer::KeywordLimit));
+static_assert(ShorterThan(ObjDictionary, KeywordLimit) && ShorterThan(MtlDictionary, KeywordLimit));
 
 constexpr uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 

@@ -141,9 +141,6 @@ struct TTokenizerTables {
 
 class TTokenizer {
 public:
-  static constexpr int MaxStates = MaxTokenizerStates;
-  static constexpr size_t KeywordLimit = ::KeywordLimit;
-
   explicit TTokenizer(const TTokenizerSyntax& syntax);
 
   // Reads the file as one text and rewinds; raises EFileError when it
@@ -256,7 +253,7 @@ private:
 
   const TTokenizerSyntax& syntax_;
   // The syntax's tables, held here beside the text they read.
-  std::array<std::array<int8_t, 256>, MaxStates> next_;
+  std::array<std::array<int8_t, 256>, MaxTokenizerStates> next_;
   std::array<uint64_t, 256> byFirst_;
   std::array<uint64_t, KeywordLimit> byLength_;
   std::array<bool, 256> numberStart_;  // UseAutomatonOnly clears it
