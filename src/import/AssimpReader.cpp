@@ -246,6 +246,9 @@ private:
     } else if (!textures_.LoadMap(map, {folder_})) {
       read_.Warnings.push_back("texture \"" + name + "\" of material \"" + material.Name +
                                "\" not loaded: " + textures_.Reason(name));
+    } else if (const std::string taken = textures_.TakenFrom(name); !taken.empty()) {
+      read_.Warnings.push_back("texture \"" + name + "\" of material \"" + material.Name +
+                               "\" not found where named: taken from " + taken);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -35,21 +36,85 @@ std::vector<std::string> Places(const std::string& name, const std::vector<std::
   return places;
 }
 
-// A file in the place's folder whose name differs from the place's only in
-// letter case; of several, the first in byte order, so that the choice
-// does not depend on the order the folder lists them in.
-std::string CaseInsensitiveMatch(const std::string& place) {
-  const std::string folder = FileSystem::FileDir(place), file = FileSystem::FileName(place);
-  if (file.empty()) return {};
-  std::string found;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (strcasecmp(entry.c_str(), file.c_str()) == 0 && (found.empty() || entry < found) &&
-        FileSystem::FileExists(folder + entry))
-      found = entry;
+// The names in each folder, listed once a lookup needs them, in byte order.
+class TListings {
+public:
+  const std::vector<std::string>& Of(const std::string& folder) {
+    auto [it, added] = names_.try_emplace(folder);
+    if (added) {
+      std::error_code ec;
+      for (fs::directory_iterator entry(folder.empty() ? "." : folder, ec), end; !ec && entry != end;
+           entry.increment(ec))
+        it->second.push_back(entry->path().filename().string());
+      std::sort(it->second.begin(), it->second.end());
+    }
+    return it->second;
   }
-  return found.empty() ? found : folder + found;
+
+private:
+  std::map<std::string, std::vector<std::string>> names_;
+};
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
+
+// `parts` (folders, then a file) below `base` as the disk spells them: each
+// part as written where that exists, else the first name of its folder that
+// differs from it only in letter case. Empty when a part has neither.
+std::string AnyCasePath(std::string base, std::span<const std::string> parts, TListings& listings) {
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    const bool last = i + 1 == parts.size();
+    const auto fits = [last](const std::string& path) { return last ? FileSystem::FileExists(path) : IsFolder(path); };
+    std::string path = base + part;
+    if (part != "." && part != ".." && !fits(path)) {
+      const std::vector<std::string>& names = listings.Of(base);
+      const auto same = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+        return strcasecmp(name.c_str(), part.c_str()) == 0 && fits(base + name);
+      });
+      if (same == names.end()) return {};
+      path = base + *same;
+    }
+    base = last ? path : path + "/";
+  }
+  return base;
+}
+
+// The parts of a name between its slashes, empty ones left out.
+std::vector<std::string> Parts(const std::string& name) {
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= name.size();) {
+    const size_t end = std::min(name.find('/', start), name.size());
+    if (end > start) parts.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Folders above the model's that a picture named by another machine's path
+// is looked for in, and the most trailing parts of that path looked for.
+constexpr int FoldersUp = 2;
+constexpr size_t LongestTail = 8;
+
+// A path of another machine (D:\work\car\maps\paint.png) whose end names
+// a folder and file below or above the model's folders: maps/paint.png below
+// a folder, its parent or its grandparent, the nearest first and the
+// longest end first. One part alone, the file name, is never enough.
+std::string ByEndOfPath(const std::string& name, const std::vector<std::string>& folders,
+                        TListings& listings) {
+  const std::vector<std::string> parts = Parts(name);
+  size_t first = parts.size();
+  while (first > 0 && parts[first - 1] != "." && parts[first - 1] != ".." && parts[first - 1].back() != ':') --first;
+  const size_t tail = std::min(parts.size() - first, LongestTail);
+  std::string up;
+  for (int level = 0; level <= FoldersUp; ++level, up += "../")
+    for (const std::string& folder : folders)
+      for (size_t count = tail; count >= 2; --count)
+        if (std::string found = AnyCasePath(folder + up, std::span(parts).last(count), listings); !found.empty())
+          return fs::path(found).lexically_normal().string();
+  return {};
 }
 
 std::string NotFound(const std::string& name, const std::vector<std::string>& folders) {
@@ -171,14 +236,32 @@ private:
   int64_t decoding_ = 0;
 };
 
-std::string ResolveModelFile(const std::string& nameAsWritten, const std::vector<std::string>& folders) {
+std::string ResolveModelFile(const std::string& nameAsWritten, const std::vector<std::string>& folders,
+                             bool* byEnd) {
+  if (byEnd) *byEnd = false;
   if (nameAsWritten.empty()) return {};
-  const std::vector<std::string> places = Places(FileSystem::NativePath(nameAsWritten), folders);
+  const std::string name = FileSystem::NativePath(nameAsWritten);
+  const std::vector<std::string> places = Places(name, folders);
   for (const std::string& place : places)
     if (FileSystem::FileExists(place)) return place;
-  for (const std::string& place : places)
-    if (std::string found = CaseInsensitiveMatch(place); !found.empty()) return found;
-  return {};
+  // Of several files whose names differ from the place's only in letter
+  // case, the first in byte order, whatever order the folder lists them in.
+  TListings listings;
+  for (const std::string& place : places) {
+    const std::string file = FileSystem::FileName(place);
+    if (std::string found = file.empty() ? "" : AnyCasePath(FileSystem::FileDir(place), std::span(&file, 1), listings);
+        !found.empty())
+      return found;
+  }
+  for (const std::string& place : places) {
+    const std::vector<std::string> parts = Parts(place);
+    if (std::string found = AnyCasePath(place.front() == '/' ? "/" : "", parts, listings); !found.empty())
+      return found;
+  }
+  if (!byEnd) return {};
+  std::string found = ByEndOfPath(name, folders, listings);
+  *byEnd = !found.empty();
+  return found;
 }
 
 TTextureLoader::TTextureLoader()
@@ -240,18 +323,26 @@ std::string TTextureLoader::Reason(const std::string& nameAsWritten) const {
   return it == reasons_.end() ? std::string() : it->second;
 }
 
+std::string TTextureLoader::TakenFrom(const std::string& nameAsWritten) const {
+  const auto it = takenFrom_.find(nameAsWritten);
+  return it == takenFrom_.end() || !Reason(nameAsWritten).empty() ? std::string() : it->second;
+}
+
 void TTextureLoader::Clear() {
   pool_.reset();
   started_.clear();
   files_.clear();
   reasons_.clear();
+  takenFrom_.clear();
   scenePixels_ = 0;
 }
 
 TTextureLoader::TDecoded TTextureLoader::Load(const std::string& nameAsWritten,
                                               const std::vector<std::string>& folders, std::string& found) {
-  const std::string path = ResolveModelFile(nameAsWritten, folders);
+  bool byEnd = false;
+  const std::string path = ResolveModelFile(nameAsWritten, folders, &byEnd);
   if (path.empty()) return {nullptr, NotFound(FileSystem::NativePath(nameAsWritten), folders)};
+  if (byEnd) takenFrom_[nameAsWritten] = path;
   const TDecoded& decoded = DecodeOnce(path);
   if (!decoded.Bitmap) return decoded;
   const int64_t pixels = int64_t{decoded.Bitmap->Width()} * decoded.Bitmap->Height();
@@ -284,7 +375,8 @@ const TTextureLoader::TDecoded& TTextureLoader::DecodeOnce(const std::string& pa
 }
 
 void TTextureLoader::Prefetch(const std::string& nameAsWritten, const std::vector<std::string>& folders) {
-  const std::string path = ResolveModelFile(nameAsWritten, folders);
+  bool byEnd = false;
+  const std::string path = ResolveModelFile(nameAsWritten, folders, &byEnd);
   if (path.empty()) return;
   const std::string key = FileKey(path);
   if (files_.count(key) > 0) return;

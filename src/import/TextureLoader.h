@@ -22,9 +22,13 @@ struct TMmapK;
 // looked for in `folders` in their order: first the name below each folder
 // (the first of these is the old reader's place), then the absolute name as
 // it stands, then its file name alone in each folder; when none of these
-// exists, the same places again with the file name's letter case ignored.
-// Empty when nothing is found.
-std::string ResolveModelFile(const std::string& nameAsWritten, const std::vector<std::string>& folders);
+// exists, the same places again with the file name's letter case ignored,
+// then with the letter case of its folders ignored too. With `byEnd`, the
+// end of the name (a folder and the file at least) is looked for last,
+// below each folder and the two above it, and *byEnd tells whether the
+// file was found so. Empty when nothing is found.
+std::string ResolveModelFile(const std::string& nameAsWritten, const std::vector<std::string>& folders,
+                             bool* byEnd = nullptr);
 
 class TTextureLoader {
 public:
@@ -59,6 +63,9 @@ public:
   // Why the last load of this name gave no picture; empty when it gave one.
   // A started map has its reason once finished.
   std::string Reason(const std::string& nameAsWritten) const;
+  // The file the name's picture was taken from when only the end of the
+  // name found it (see ResolveModelFile); empty otherwise.
+  std::string TakenFrom(const std::string& nameAsWritten) const;
   // Forgets every picture and reason, and drops the maps started and not
   // finished: the next scene starts.
   void Clear();
@@ -97,6 +104,7 @@ private:
   // decoded once; a file being decoded beside the caller is here too.
   std::map<std::string, TFile> files_;
   std::map<std::string, std::string> reasons_;
+  std::map<std::string, std::string> takenFrom_;
   // Pixels of the pictures handed out since Clear, each map's counted as if
   // it held a copy, so that a scene's budget does not depend on sharing.
   int64_t scenePixels_ = 0;

@@ -44,18 +44,25 @@ const char* const NoOutputFileName = "You must specify an ouptut file name";
 
 // The window shows an unloaded texture in the tree; the report says so as
 // well, with the reason the loader found, so that a terminal user learns it
-// and the window's report keeps it.
+// and the window's report keeps it. A texture found only by the end of its
+// name says which file it took.
 void ReportMissingTextures(const T3DScene& scene, const TTextureLoader& textures, Report& report) {
   for (int32_t i = 0; i < scene.MaterialCount; ++i) {
     const TMaterial& m = *scene.Materials[i];
     const std::pair<const char*, const TMmapK*> maps[] = {
         {"map_Ka", &m.MapKa}, {"map_Kd", &m.MapKd}, {"map_Ks", &m.MapKs}, {"map_Ns", &m.MapNs}, {"map_d", &m.MapD}};
     for (const auto& [keyword, map] : maps) {
+      if (map->FileName.empty()) continue;
+      const std::string texture = "WARNING: Texture \"" + map->FileName + "\" (" + keyword + " of material \"" + m.Name;
+      if (map->Loaded) {
+        if (const std::string taken = textures.TakenFrom(map->FileName); !taken.empty())
+          report.Add(TLineKind::Warning, texture + "\") not found where named: taken from " + taken + ".");
+        continue;
+      }
       // A loader without a reason did not read the picture: the reader
       // that did has said why.
-      if (map->FileName.empty() || map->Loaded || textures.Reason(map->FileName).empty()) continue;
-      report.Add(TLineKind::Warning, "WARNING: Texture \"" + map->FileName + "\" (" + keyword + " of material \"" +
-                                         m.Name + "\") not loaded: " + textures.Reason(map->FileName) + ".");
+      if (textures.Reason(map->FileName).empty()) continue;
+      report.Add(TLineKind::Warning, texture + "\") not loaded: " + textures.Reason(map->FileName) + ".");
     }
   }
 }

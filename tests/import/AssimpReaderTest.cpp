@@ -3,6 +3,7 @@
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,19 @@ TEST(AssimpFile, TextureThatDoesNotLoadIsAWarningNamingIt) {
   EXPECT_EQ(map.FileName, "absent.png");
   EXPECT_FALSE(map.Loaded);
   EXPECT_EQ(map.Bitmap, nullptr);
+}
+
+// A texture named by another machine's path, found by the path's end, is
+// read and named in a warning with the file it was taken from.
+TEST(AssimpFile, TextureFoundByTheEndOfItsPathSaysWhichFile) {
+  TempDir dir;
+  const std::string name = "D:/art/car/maps/tex.png";
+  const std::string model = assimpmodels::WriteGltf(dir, true, name);
+  std::filesystem::create_directory(dir.Path() / "maps");
+  std::filesystem::rename(dir.File("tex.png"), dir.File("maps/tex.png"));
+  ExpectTexturedQuad(Read(model), name,
+                     {"texture \"" + name + "\" of material \"paint\" not found where named: taken from " +
+                      dir.File("maps/tex.png")});
 }
 
 // Every import option gives the glTF quad the corners and texture

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "platform/Bitmap24.h"
+#include "platform/ImageFile.h"
 
 namespace {
 
@@ -48,6 +50,27 @@ TEST(InfoCommand, DescribesAnExportedModel) {
             "WARNING: Some Vt are < 0.\n"
             "WARNING: Texture \"C:\\Users\\me\\Documents\\wood.png\" (map_Kd of material \"wood\") not loaded: "
             "no such file in " + Fixtures + ", nor wood.png there.\n");
+}
+
+// A library written on another machine names its texture by a path there;
+// the end of that path finds the picture in a folder beside the model's,
+// and a warning says which file was taken.
+TEST(InfoCommand, TextureFoundByTheEndOfItsPathIsNamed) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "car" / "models");
+  std::filesystem::create_directories(dir.Path() / "car" / "maps");
+  testsupport::WriteText(dir.File("car/models/car.obj"),
+                         "mtllib car.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl paint\n"
+                         "f 1/1 2/2 3/3\n");
+  testsupport::WriteText(dir.File("car/models/car.mtl"), "newmtl paint\nKd 1 1 1\nmap_Kd D:\\art\\car\\Maps\\paint.bmp\n");
+  testsupport::WriteBytes(dir.File("car/maps/paint.bmp"), ImageFile::EncodeBMP(TBitmap24(2, 2)));
+  const auto r = RunCli("info " + Quoted(dir.File("car/models/car.obj")));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  paint: Kd 255 255 255, texture \"D:\\art\\car\\Maps\\paint.bmp\" loaded, 2 x 2\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "WARNING: Texture \"D:\\art\\car\\Maps\\paint.bmp\" (map_Kd of material \"paint\") not found "
+                   "where named: taken from " + dir.File("car/maps/paint.bmp") + ".\n");
 }
 
 TEST(InfoCommand, JsonHasTheDocumentedKeys) {

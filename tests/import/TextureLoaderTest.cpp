@@ -67,6 +67,7 @@ TEST_P(TexturePlaces, NamesAsPeopleWriteThem) {
   EXPECT_EQ(map.Height, 2);
   EXPECT_EQ(map.FileName, written);
   EXPECT_EQ(loader.Reason(written), "");
+  EXPECT_EQ(loader.TakenFrom(written), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PlaceCase{"/textures/a.png", "model/lib/textures/a.png"},
                     PlaceCase{"/textures/a.png", "model/a.png"}, PlaceCase{"WOOD.Png", "model/lib/wood.PNG"},
                     PlaceCase{"..\\Tex\\WOOD.png", "model/Tex/wood.png"},
+                    PlaceCase{"..\\TEX\\Sub\\wood.png", "model/tex/sub/Wood.png"},
+                    PlaceCase{"./../../MODEL/Maps/a.png", "model/maps/a.png"},
                     PlaceCase{"a.BMP", "model/a.bmp"}));
 
 // The old reader's place wins over every fallback, and a file of the exact
@@ -96,6 +99,45 @@ TEST_F(TextureLoad, TheOldPlaceFirstThenExactNamesThenAnyCase) {
   PutPng("model/lib/STONE.png", 8);
   PutPng("model/lib/stone.PNG", 9);
   EXPECT_EQ(Load("Stone.png").Width, 8);
+}
+
+// A path of another machine is looked for by its end, a folder and the file
+// at least, below the model's folder and the two above it, the nearest
+// first; the loader tells which file it took.
+TEST_F(TextureLoad, AnotherMachinesPathIsFoundByItsEnd) {
+  const std::vector<std::string> folders = {Path("proj/models/")};
+  fs::create_directories(folders[0]);
+  const auto load = [&](const std::string& name) {
+    TMmapK map;
+    map.FileName = name;
+    loader.LoadMap(map, folders);
+    return map;
+  };
+  const PlaceCase found[] = {
+      {"D:\\art\\proj\\maps\\wood.png", "proj/maps/wood.png"},
+      {"D:\\art\\proj\\models\\tex\\Stone.PNG", "proj/models/tex/stone.png"},
+      {"/home/ann/car/Maps/paint.png", "car/maps/paint.png"},
+  };
+  int width = 3;
+  for (const PlaceCase& c : found) {
+    PutPng(c.file, width);
+    const TMmapK map = load(c.written);
+    ASSERT_TRUE(map.Loaded) << c.written << ": " << loader.Reason(c.written);
+    EXPECT_EQ(map.Width, width++);
+    EXPECT_EQ(loader.TakenFrom(c.written), Path(c.file));
+  }
+  // The file name alone is looked for in the model's folders only.
+  PutPng("paint2.png", 9);
+  EXPECT_FALSE(load("D:\\art\\paint2.png").Loaded);
+  EXPECT_EQ(loader.Reason("D:\\art\\paint2.png"), "no such file in " + folders[0] + ", nor paint2.png there");
+  EXPECT_EQ(loader.TakenFrom("D:\\art\\paint2.png"), "");
+  PutPng("proj/models/maps/near.png", 10);
+  PutPng("proj/maps/near.png", 11);
+  EXPECT_EQ(load("C:\\maps\\near.png").Width, 10);
+  // Found where the name always pointed, a file needs no word.
+  PutPng("proj/models/plain.png", 12);
+  EXPECT_TRUE(load("C:\\x\\plain.png").Loaded);
+  EXPECT_EQ(loader.TakenFrom("C:\\x\\plain.png"), "");
 }
 
 // What each extension, in any case, says nothing about: the bytes decide.
