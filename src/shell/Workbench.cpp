@@ -46,7 +46,7 @@ const char* const NoOutputFileName = "You must specify an ouptut file name";
 // well, with the reason the loader found, so that a terminal user learns it
 // and the window's report keeps it. A texture found only by the end of its
 // name says which file it took.
-void ReportMissingTextures(const T3DScene& scene, const TTextureLoader& textures, Report& report) {
+void ReportTextureLookups(const T3DScene& scene, const TTextureLoader& textures, Report& report) {
   for (int32_t i = 0; i < scene.MaterialCount; ++i) {
     const TMaterial& m = *scene.Materials[i];
     const std::pair<const char*, const TMmapK*> maps[] = {
@@ -323,7 +323,7 @@ bool TWorkbench::OpenModel(std::string fileName) {
     for (const auto& [kind, line] : loadNotes_) report_.Add(kind, line);
     if (scene_->HasTexCoordsBelowZero()) report_.Add(TLineKind::Warning, "WARNING: Some Vt are < 0.");
     if (scene_->HasTexCoordsAboveOne()) report_.Add(TLineKind::Warning, "WARNING: Some Vt are > 1.");
-    ReportMissingTextures(*scene_, LoadedTextures(), report_);
+    ReportTextureLookups(*scene_, LoadedTextures(), report_);
     ReportUncolouredMaterials(*scene_, report_);
     if (OnModelShown) OnModelShown();
   } else {
@@ -457,7 +457,7 @@ bool TWorkbench::LoadPacked(const std::string& fileName) {
   if (loaded) {
     ShowLoadedScene(fileName);
     report_.Add("Parsing file complete.");
-    ReportMissingTextures(*scene_, LoadedTextures(), report_);
+    ReportTextureLookups(*scene_, LoadedTextures(), report_);
     ReportUncolouredMaterials(*scene_, report_);
     if (OnModelShown) OnModelShown();
   } else {
