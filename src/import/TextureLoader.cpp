@@ -279,26 +279,36 @@ void TTextureLoader::StartMap(TMmapK& map, const std::vector<std::string>& folde
     LoadMap(map, folders);
     return;
   }
-  started_.push_back({&map, map.FileName, folders});
+  TStarted& started = started_.emplace_back(TStarted{&map, map.FileName, folders, std::nullopt});
   try {
-    Prefetch(map.FileName, folders);
+    started.Place = Find(started.Name, folders);
+    Prefetch(*started.Place);
   } catch (const std::exception&) {
-    // Short of memory or threads: the map's fill decodes the picture itself.
+    // Short of memory or threads: the map's fill looks the name up or
+    // decodes the picture itself.
   }
 }
 
 void TTextureLoader::Finish() {
   const std::vector<TStarted> started = std::move(started_);
   started_.clear();
-  for (const TStarted& map : started) Fill(*map.Map, map.Name, map.Folders);
+  for (const TStarted& map : started) Fill(*map.Map, map.Name, map.Folders, map.Place ? &*map.Place : nullptr);
   pool_.reset();
 }
 
-bool TTextureLoader::Fill(TMmapK& map, const std::string& nameAsWritten, const std::vector<std::string>& folders) {
+TTextureLoader::TPlace TTextureLoader::Find(const std::string& nameAsWritten, const std::vector<std::string>& folders) {
+  TPlace place;
+  place.Path = ResolveModelFile(nameAsWritten, folders, &place.ByEnd);
+  if (!place.Path.empty()) place.Key = FileKey(place.Path);
+  return place;
+}
+
+bool TTextureLoader::Fill(TMmapK& map, const std::string& nameAsWritten, const std::vector<std::string>& folders,
+                          const TPlace* place) {
   std::string& reason = reasons_[nameAsWritten];
   try {
     std::string found;
-    const TDecoded texture = Load(nameAsWritten, folders, found);
+    const TDecoded texture = Load(nameAsWritten, folders, place, found);
     reason = texture.Reason;
     if (texture.Bitmap) {
       map.Bitmap = texture.Bitmap;
@@ -338,12 +348,13 @@ void TTextureLoader::Clear() {
 }
 
 TTextureLoader::TDecoded TTextureLoader::Load(const std::string& nameAsWritten,
-                                              const std::vector<std::string>& folders, std::string& found) {
-  bool byEnd = false;
-  const std::string path = ResolveModelFile(nameAsWritten, folders, &byEnd);
+                                              const std::vector<std::string>& folders, const TPlace* known,
+                                              std::string& found) {
+  const TPlace place = known ? *known : Find(nameAsWritten, folders);
+  const std::string& path = place.Path;
   if (path.empty()) return {nullptr, NotFound(FileSystem::NativePath(nameAsWritten), folders)};
-  if (byEnd) takenFrom_[nameAsWritten] = path;
-  const TDecoded& decoded = DecodeOnce(path);
+  if (place.ByEnd) takenFrom_[nameAsWritten] = path;
+  const TDecoded& decoded = DecodeOnce(place);
   if (!decoded.Bitmap) return decoded;
   const int64_t pixels = int64_t{decoded.Bitmap->Width()} * decoded.Bitmap->Height();
   if (scenePixels_ + pixels > Budget.Scene)
@@ -359,14 +370,13 @@ TTextureLoader::TDecoded TTextureLoader::Load(const std::string& nameAsWritten,
 
 // A failed decode leaves no entry, so that the next map naming the file
 // tries again, as it would after a decode on this thread.
-const TTextureLoader::TDecoded& TTextureLoader::DecodeOnce(const std::string& path) {
-  const std::string key = FileKey(path);
-  auto found = files_.find(key);
+const TTextureLoader::TDecoded& TTextureLoader::DecodeOnce(const TPlace& place) {
+  auto found = files_.find(place.Key);
   if (found == files_.end())
-    found = files_.emplace(key, TFile{Decoded(DecodeFile(path, Budget.Texture, nullptr)), true}).first;
+    found = files_.emplace(place.Key, TFile{Decoded(DecodeFile(place.Path, Budget.Texture, nullptr)), true}).first;
   try {
     const TDecoded& decoded = found->second.Decoded.get();
-    if (!std::exchange(found->second.Entered, true)) FileSystem::NoteInput(path);
+    if (!std::exchange(found->second.Entered, true)) FileSystem::NoteInput(place.Path);
     return decoded;
   } catch (...) {
     files_.erase(found);
@@ -374,18 +384,14 @@ const TTextureLoader::TDecoded& TTextureLoader::DecodeOnce(const std::string& pa
   }
 }
 
-void TTextureLoader::Prefetch(const std::string& nameAsWritten, const std::vector<std::string>& folders) {
-  bool byEnd = false;
-  const std::string path = ResolveModelFile(nameAsWritten, folders, &byEnd);
-  if (path.empty()) return;
-  const std::string key = FileKey(path);
-  if (files_.count(key) > 0) return;
+void TTextureLoader::Prefetch(const TPlace& place) {
+  if (place.Path.empty() || files_.count(place.Key) > 0) return;
   if (!pool_) pool_ = std::make_unique<TDecodePool>(std::min(Threads, MaxThreads), Budget.Texture);
   std::packaged_task<TDecoded()> decode(
-      [path, limit = Budget.Texture, pool = pool_.get()] { return DecodeFile(path, limit, pool); });
+      [path = place.Path, limit = Budget.Texture, pool = pool_.get()] { return DecodeFile(path, limit, pool); });
   std::shared_future<TDecoded> decoded = decode.get_future().share();
   pool_->Submit(std::move(decode));
-  files_.emplace(key, TFile{std::move(decoded), false});
+  files_.emplace(place.Key, TFile{std::move(decoded), false});
 }
 
 TTextureLoader::TDecoded TTextureLoader::DecodeFile(const std::string& path, int64_t textureLimit,

@@ -11,6 +11,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,18 +84,30 @@ private:
     bool Entered;
   };
   class TDecodePool;
+  // The file a name stands for (none: empty Path), and the key of files_.
+  struct TPlace {
+    std::string Path;
+    std::string Key;
+    bool ByEnd = false;
+  };
   struct TStarted {
     TMmapK* Map;
     std::string Name;  // the map's FileName when started
     std::vector<std::string> Folders;
+    // Looked up when started, unless that failed.
+    std::optional<TPlace> Place;
   };
 
-  bool Fill(TMmapK& map, const std::string& nameAsWritten, const std::vector<std::string>& folders);
-  // `found`: the absolute path of the file decoded.
-  TDecoded Load(const std::string& nameAsWritten, const std::vector<std::string>& folders, std::string& found);
-  const TDecoded& DecodeOnce(const std::string& path);
-  // Begins decoding the file the name stands for, unless it is known.
-  void Prefetch(const std::string& nameAsWritten, const std::vector<std::string>& folders);
+  static TPlace Find(const std::string& nameAsWritten, const std::vector<std::string>& folders);
+  bool Fill(TMmapK& map, const std::string& nameAsWritten, const std::vector<std::string>& folders,
+            const TPlace* place = nullptr);
+  // `place`: where the name was looked up already, if it was. `found`: the
+  // absolute path of the file decoded.
+  TDecoded Load(const std::string& nameAsWritten, const std::vector<std::string>& folders, const TPlace* place,
+                std::string& found);
+  const TDecoded& DecodeOnce(const TPlace& place);
+  // Begins decoding the file, unless it is known.
+  void Prefetch(const TPlace& place);
   // `pool`, when given, bounds the pixels decoded at once.
   static TDecoded DecodeFile(const std::string& path, int64_t textureLimit, TDecodePool* pool);
   static TDecoded DecodeBytes(const std::string& path, const std::vector<uint8_t>& bytes, int64_t textureLimit,
