@@ -347,11 +347,11 @@ bool RefusedForPaddedNumbers(const std::string& error) {
   return error.find("as a real number: does not start with digit") != std::string::npos;
 }
 
-bool ColladaText(const std::string& path, std::string& text) {
+bool ReadText(const std::string& path, std::string& text) {
   std::vector<uint8_t> bytes;
   if (!FileSystem::ReadFile(path, bytes)) return false;
   text.assign(bytes.begin(), bytes.end());
-  return text.find("<COLLADA") != std::string::npos;
+  return true;
 }
 
 std::string WithoutBlanksAfterTags(const std::string& text) {
@@ -441,7 +441,8 @@ bool ReadFile(const std::string& path, const TImportOptions& options, TMeshRead&
   if (!scene) {
     reason = importer.GetErrorString();
     // The first refusal stands when the mended text fails too.
-    if (RefusedForPaddedNumbers(reason) && (utf16 || ColladaText(path, text))) {
+    if (RefusedForPaddedNumbers(reason) && (utf16 || ReadText(path, text)) &&
+        text.find("<COLLADA") != std::string::npos) {
       importer.SetIOHandler(new TModelTextIO(path, WithoutBlanksAfterTags(text)));
       scene = Import(importer, path);
       unpadded = scene != nullptr;
